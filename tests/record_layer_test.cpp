@@ -26,8 +26,9 @@ ChildOptions catalogue_at(std::string path, std::string input) {
 }
 
 ChildResult probe(std::vector<std::string> args, const ChildOptions& options = with_catalogue()) {
-  args.insert(args.begin(), RECORD_PROBE);
-  return run_child(args, options);
+  std::vector<std::string> argv = velm::test::executable_command(RECORD_PROBE);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_child(argv, options);
 }
 
 struct WriteCase {

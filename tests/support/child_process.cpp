@@ -165,13 +165,17 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
 
 std::string program_path(std::string_view name) { return std::string(VELM_BIN_DIR) + "/" + std::string(name); }
 
-std::vector<std::string> program_command(std::string_view name) {
+std::vector<std::string> executable_command(const std::string& path) {
+  // Under an emulator a missing program would look like an ordinary exit.
+  EXPECT_EQ(access(path.c_str(), X_OK), 0) << path << " is not there";
   std::vector<std::string> argv;
   std::istringstream emulator{std::string(VELM_EMULATOR)};
   for (std::string word; emulator >> word;) argv.push_back(word);
-  argv.push_back(program_path(name));
+  argv.push_back(path);
   return argv;
 }
+
+std::vector<std::string> program_command(std::string_view name) { return executable_command(program_path(name)); }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -51,6 +51,9 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
 // emulator in front of it in a cross build).
 std::vector<std::string> program_command(std::string_view name);
 
+// The argument vector that runs the executable at `path`.
+std::vector<std::string> executable_command(const std::string& path);
+
 // Path of build/bin/<name>.
 std::string program_path(std::string_view name);
 
