@@ -2,7 +2,7 @@
 // right-hand sides whose exact solution is all ones, solved in single
 // precision and reported order by order.
 #include "programs/velm5/configuration.h"
-#include "datestamp/getdate.h"
+#include "datestamp/datestamp.h"
 #include "records/records.h"
 #include "solver/gaussj.h"
 
