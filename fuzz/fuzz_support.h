@@ -1,0 +1,88 @@
+// What a fuzz target needs around the record layer: a failure report that
+// returns to the target as an outcome, standard output and standard error
+// kept in memory, and standard input made from the fuzz input's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "records/records.h"
+
+namespace velm::fuzz {
+
+// run_until_exit's result when the body returned without ending the run.
+inline constexpr int no_exit = -1;
+
+// Runs body(context). Returns no_exit when it returns, or the exit code with
+// which the record layer ended the run (a failure report, 255 or 252, or
+// the stop). A body must keep no object with a destructor alive across a
+// record layer call: the exit returns here without unwinding.
+int run_until_exit(void (*body)(void*), void* context);
+
+template <class F>
+int run_until_exit(F& body) {
+  return run_until_exit([](void* f) { (*static_cast<F*>(f))(); }, &body);
+}
+
+// How standard output takes the bytes offered to it.
+struct OutputPlan {
+  std::size_t accept_bytes = SIZE_MAX;  // bytes taken in all; writes beyond them fail (ENOSPC)
+  std::size_t chunk_bytes = 0;          // when not 0, the most one call takes (a short write)
+  int interrupt_call = 0;               // when not 0, that call (from 1) fails with EINTR
+};
+
+// Bytes kept of each stream; more are counted as written but not kept.
+inline constexpr std::size_t output_capacity = 1 << 20;
+
+// Empties both streams and sets the plan for standard output.
+void reset_streams(const OutputPlan& output);
+std::string_view standard_output_bytes();
+std::string_view standard_error_bytes();
+
+// One writev call on standard output: where its bytes begin in the output,
+// the size of its first part, and whether standard error held a report then.
+struct WriteCall {
+  std::size_t offset;
+  std::size_t first_part;
+  bool after_report;
+};
+// The calls since reset_streams; false when there were more than were kept.
+bool output_calls(std::span<const WriteCall>& calls);
+
+// Makes `bytes` the whole of standard input (fd 0): a pipe that holds them
+// and is closed behind them, or a regular file. Returns false when the
+// descriptor cannot be made.
+bool set_standard_input(std::span<const std::uint8_t> bytes, bool regular_file);
+
+// Once per process: the message catalogue and the floating-point control.
+void prepare_run();
+
+// The failure report of a failed statement, as the record layer wrote it to
+// standard error for a statement of the main routine.
+struct Report {
+  bool well_formed = false;  // the whole frame, with a non-empty message line
+  int statement = 0;
+  int error = 0;
+};
+Report parse_report(std::string_view text);
+
+// Ends the fuzz run as a crash, naming what did not hold.
+[[noreturn]] void fail_check(const char* what, const char* file, int line);
+
+// The failure numbers of the record layer.
+constexpr bool is_record_error(int error) {
+  switch (error) {
+    case -1: case 2500: case 2514: case 2516: case 2519: case 2525: case 2527: case 2530: case 2531:
+    case 2532: case 2533: case 2548: case 3023: case 3024: case 3032: case 3033:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace velm::fuzz
+
+#define FUZZ_CHECK(condition) \
+  ((condition) ? (void)0 : ::velm::fuzz::fail_check(#condition, __FILE__, __LINE__))

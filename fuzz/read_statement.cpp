@@ -1,0 +1,236 @@
+// Fuzz target: whole read statements on standard input.
+//
+// Input: byte 0 chooses how standard input is given (bit 0: a regular file,
+// else a pipe) and the statement (bits 1-3):
+//   0 "(I2)" into an integer, 1 "(F10.0)" into a real, 2 "(A1)" into one
+//   character: the programs' three read statements;
+//   3 "(A1024)" into 1024 characters: the whole record as it was taken;
+//   4 "(Iw)", "(Fw.d)" or "(Aw)" of the width and decimals that bytes 1-3 give;
+//   5-7 a format text and item kinds of the input's own (first line: the
+//   format; second line: one letter per item, i, r, t for an 8-character
+//   item or c for a constant text; the rest is standard input).
+// The rest of the input is standard input. The same statement is run again
+// and again until the run ends. Every statement must end in stored items or
+// in a well-formed failure report with a number of the record layer; for the
+// statements 0 to 4, each outcome must also be the one that follows from the
+// lines of the input, and the line must be consumed exactly up to its end.
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "fuzz/fuzz_support.h"
+#include "records/input_fields.h"
+
+namespace {
+
+constexpr std::uint16_t statement_number = 88;
+constexpr int most_statements = 400;
+constexpr int most_items = 16;
+
+// The item of one statement. Static, since a failure returns to the target
+// past the frame that ran the statement.
+struct Items {
+  std::int32_t integer[most_items];
+  float real[most_items];
+  char text[most_items][8];
+  char record[records::max_record_length];
+};
+Items items;
+
+// --- The lines of standard input -------------------------------------------
+
+struct Line {
+  int outcome;            // 0: a line; else -1, 3023 or 3024
+  std::string_view text;  // the record, for outcome 0
+  std::size_t next;       // where the next line starts (outcome 0 and -1)
+};
+
+// The next line from `pos`: CR LF or a lone LF ends it, a CR before any other
+// byte is part of it; Ctrl-Z first on the line, or no byte at all, is the end
+// of file; input that ends inside a line is 3023, a line beyond 1024
+// characters 3024.
+Line take_line(std::string_view input, std::size_t pos) {
+  if (pos == input.size()) return {-1, {}, pos};
+  if (input[pos] == 26) return {-1, {}, pos + 1};
+  std::size_t end = input.find('\n', pos);
+  std::size_t length = (end == std::string_view::npos ? input.size() : end) - pos;
+  std::size_t record = length;
+  if (end != std::string_view::npos && record > 0 && input[end - 1] == '\r') --record;
+  // The 1025th character fails, even when the input ends after it.
+  std::size_t counted = end == std::string_view::npos && length > 0 && input.back() == '\r' ? length - 1 : record;
+  if (counted > std::size_t(records::max_record_length)) return {3024, {}, 0};
+  if (end == std::string_view::npos) return {3023, {}, 0};
+  return {0, input.substr(pos, record), end + 1};
+}
+
+// What standard input still holds.
+std::string unread_input() {
+  std::string rest;
+  char block[4096];
+  for (;;) {
+    ssize_t n = ::read(0, block, sizeof block);
+    if (n <= 0) break;
+    rest.append(block, std::size_t(n));
+  }
+  return rest;
+}
+
+// --- Statements whose outcome follows from the line ----------------------------
+
+struct Descriptor {
+  char letter;  // 'I', 'F' or 'A'
+  int width;
+  int decimals;
+  std::size_t text_length;  // the A item's length
+};
+
+void check_report(int exit_code, int error) {
+  FUZZ_CHECK(exit_code == 255);
+  velm::fuzz::Report report = velm::fuzz::parse_report(velm::fuzz::standard_error_bytes());
+  FUZZ_CHECK(report.well_formed);
+  FUZZ_CHECK(report.statement == statement_number);
+  FUZZ_CHECK(report.error == error);
+}
+
+void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
+  std::string format = std::string("(") + d.letter + std::to_string(d.width);
+  if (d.letter == 'F') format += "." + std::to_string(d.decimals);
+  format += ")";
+  char* const text = items.record + (sizeof items.record - d.text_length);
+  auto statement = [&] {
+    records::begin_read({statement_number, records::default_unit, std::string_view(format)});
+    if (d.letter == 'I') records::transfer_integer(items.integer[0]);
+    else if (d.letter == 'F') records::transfer_real(items.real[0]);
+    else records::transfer_text(std::span<char>(text, d.text_length));
+    records::end_statement();
+  };
+
+  std::size_t pos = 0;
+  for (int n = 0; n < most_statements; ++n) {
+    const Line line = take_line(input, pos);
+    // The field as the statement must see it: its columns of the line,
+    // blanks beyond the line's end.
+    std::string field(std::size_t(d.width), ' ');
+    if (line.outcome == 0) line.text.substr(0, field.size()).copy(field.data(), field.size());
+    std::int32_t integer = 0x5A5A5A5A;
+    float real = -12345.5f;
+    std::string expected_text(d.text_length, '#');
+    int expected = line.outcome;
+    if (expected == 0) {
+      if (d.letter == 'I') expected = records::read_integer_field(field, integer);
+      else if (d.letter == 'F') expected = records::read_real_field(field, d.decimals, real);
+      else records::read_text_field(field, expected_text);
+    }
+
+    items.integer[0] = 0x5A5A5A5A;
+    items.real[0] = -12345.5f;
+    std::memset(text, '#', d.text_length);
+    velm::fuzz::reset_streams({});
+    const int exit_code = velm::fuzz::run_until_exit(statement);
+
+    if (expected != 0) {
+      check_report(exit_code, expected);
+      // The item keeps its value.
+      FUZZ_CHECK(items.integer[0] == 0x5A5A5A5A);
+      FUZZ_CHECK(std::memcmp(&items.real[0], &real, sizeof real) == 0);
+      FUZZ_CHECK(std::string_view(text, d.text_length) == std::string(d.text_length, '#'));
+      // Nothing beyond the line is consumed (after 3023 nothing is left;
+      // how much of a line beyond the longest record is consumed is open).
+      if (line.outcome != 3024) {
+        const std::size_t next = line.outcome == 3023 ? input.size() : line.next;
+        if (regular_file) FUZZ_CHECK(std::size_t(::lseek(0, 0, SEEK_CUR)) == next);
+        else FUZZ_CHECK(unread_input() == input.substr(next));
+      }
+      return;
+    }
+    FUZZ_CHECK(exit_code == velm::fuzz::no_exit);
+    FUZZ_CHECK(velm::fuzz::standard_error_bytes().empty());
+    if (d.letter == 'I') FUZZ_CHECK(items.integer[0] == integer);
+    else if (d.letter == 'F') FUZZ_CHECK(std::memcmp(&items.real[0], &real, sizeof real) == 0);
+    else FUZZ_CHECK(std::string_view(text, d.text_length) == expected_text);
+    pos = line.next;
+  }
+}
+
+// --- Statements of the input's own ---------------------------------------------
+
+void run_own(std::string_view rest, bool regular_file) {
+  std::size_t format_end = rest.find('\n');
+  if (format_end == std::string_view::npos) return;
+  std::size_t kinds_end = rest.find('\n', format_end + 1);
+  if (kinds_end == std::string_view::npos) return;
+  const std::string format(rest.substr(0, format_end));
+  const std::string kinds(rest.substr(format_end + 1, std::min<std::size_t>(kinds_end - format_end - 1, most_items)));
+  const std::string_view input = rest.substr(kinds_end + 1);
+  if (!velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()},
+                                      regular_file))
+    return;
+
+  auto statement = [&] {
+    records::begin_read({statement_number, records::default_unit, std::string_view(format)});
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      switch (kinds[i]) {
+        case 'i': records::transfer_integer(items.integer[i]); break;
+        case 'r': records::transfer_real(items.real[i]); break;
+        case 't': records::transfer_text(std::span<char>(items.text[i])); break;
+        case 'c': records::transfer_text(std::string_view("CONST")); break;
+        default: break;
+      }
+    }
+    records::end_statement();
+  };
+  for (int n = 0; n < most_statements; ++n) {
+    velm::fuzz::reset_streams({});
+    const int exit_code = velm::fuzz::run_until_exit(statement);
+    if (exit_code == velm::fuzz::no_exit) continue;
+    FUZZ_CHECK(exit_code == 255);
+    velm::fuzz::Report report = velm::fuzz::parse_report(velm::fuzz::standard_error_bytes());
+    FUZZ_CHECK(report.well_formed);
+    FUZZ_CHECK(report.statement == statement_number);
+    FUZZ_CHECK(velm::fuzz::is_record_error(report.error));
+    FUZZ_CHECK(report.error != 3032 && report.error != 3033);
+    return;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  velm::fuzz::prepare_run();
+  static records::Routine main_routine{"FUZZ"};
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const bool regular_file = (data[0] & 1) != 0;
+  const int mode = (data[0] >> 1) & 7;
+  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (mode >= 5) {
+    run_own(rest, regular_file);
+    return 0;
+  }
+  Descriptor d{};
+  switch (mode) {
+    case 0: d = {'I', 2, 0, 0}; break;
+    case 1: d = {'F', 10, 0, 0}; break;
+    case 2: d = {'A', 1, 0, 1}; break;
+    case 3: d = {'A', 1024, 0, 1024}; break;
+    default: {
+      if (rest.size() < 3) return 0;
+      const auto b = [&](int i) { return std::uint8_t(rest[std::size_t(i)]); };
+      d.letter = "IFA"[b(0) % 3];
+      d.width = 1 + b(1) % 120;
+      d.decimals = b(2) % 12;
+      d.text_length = b(2);
+      rest.remove_prefix(3);
+    }
+  }
+  if (!velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()},
+                                      regular_file))
+    return 0;
+  run_known(d, rest, regular_file);
+  return 0;
+}
