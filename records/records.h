@@ -36,6 +36,11 @@ void transfer_real(float& item);
 void transfer_text(std::span<char> item);
 // Output only: a character item the routine cannot change (a constant text).
 void transfer_text(std::string_view item);
+// A character variable declared as an array, e.g. char DATE[10].
+template <std::size_t N>
+void transfer_text(char (&item)[N]) {
+  transfer_text(std::span<char>(item, N));
+}
 void end_statement();
 
 // First action of every main routine: floating-point control, break handler,
