@@ -14,6 +14,8 @@ DigitString decimal_digits(float value) noexcept {
   // std::to_chars with a precision gives the exact decimal value of the
   // float rounded to 17 digits after the first, ties to even, as printf's
   // "%.17e" does: "d.ddddddddddddddddde+XX" (two or more exponent digits).
+  // real_sweep checks these digits against a big-integer expansion for
+  // every float.
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, std::fabs(value),
                                     std::chars_format::scientific, DigitString::size - 1);

@@ -62,7 +62,9 @@ char* place(std::span<char> field, Body body, bool negative) noexcept {
   return out;
 }
 
-// Fw.d with scale factor k: the decimal point sits after digit e + k.
+// Fw.d with scale factor k: the decimal point sits after digit e + k. A zero
+// keeps exponent 0, so under k > 0 it shows k integer digits 0 ("00.00000"
+// under 2PF10.5), as the same rule gives "0.0000E-01" under 1PE12.4.
 void fixed_field(float value, long long decimals, long long scale, std::span<char> field) noexcept {
   const auto width = static_cast<long long>(field.size());
   DigitString s = decimal_digits(value);
@@ -87,11 +89,12 @@ void fixed_field(float value, long long decimals, long long scale, std::span<cha
 }
 
 // Ew.d with scale factor k. k > 0: k digits before the point and d - k + 1
-// after it. k <= 0: the point, -k zeros and d + k digits. The document fixes
-// k >= 0 only; a negative k follows the same reading as k = 0 with |k| zeros
-// after the point, so that the value keeps d + k significant digits, and
-// k <= -d, which leaves no significant digit, gives asterisks (as k > d + 1
-// does).
+// after it; k > d + 1 gives asterisks. k = 0: the point and d digits.
+// Our choice for k < 0: the point, |k| zeros and d + k significant digits,
+// so the value keeps d + k digits; k <= -d, which would leave none, gives
+// asterisks. The sign is left out when no digit of the mantissa is non-zero
+// (only E w.0 with k = 0 writes no digit of a non-zero value); the exponent's
+// digits do not count.
 void exponent_field(float value, long long decimals, long long scale, std::span<char> field) noexcept {
   long long kept;
   if (scale > 0) {
