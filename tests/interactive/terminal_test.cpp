@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/interactive/shell_line.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -26,16 +27,6 @@ std::string find_tmux() {
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
-}
-
-std::string quoted(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& w : words) {
-    line += " '";
-    for (char c : w) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    line += "'";
-  }
-  return line;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -125,7 +116,7 @@ class Terminal {
 // the break key itself, so that it lives on to say how the program ended;
 // the program gets the default disposition back when it is started.
 std::string session_script() {
-  return std::string("trap : INT;") + quoted(program_command("velm3")) + "; echo EXIT=$?; exec sleep 120";
+  return std::string("trap : INT;") + shell_line(program_command("velm3")) + "; echo EXIT=$?; exec sleep 120";
 }
 
 class Velm3Terminal : public testing::Test {

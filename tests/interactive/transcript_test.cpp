@@ -3,8 +3,10 @@
 // sessions spelled out byte by byte, and how much of its input a run takes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
+#include "tests/interactive/shell_line.h"
 #include "tests/support/child_process.h"
 
 namespace {
@@ -198,20 +200,10 @@ TEST_P(Consumption, LeavesTheUnreadLinesInAFile) {
   EXPECT_EQ(visible(r.unread_input), visible(l.unread));
 }
 
-std::string shell_quoted(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& w : words) {
-    line += " '";
-    for (char c : w) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    line += "'";
-  }
-  return line;
-}
-
 TEST_P(Consumption, LeavesTheUnreadLinesInAPipe) {
   const Leftover& l = GetParam();
   ChildResult alone = run(l.program, l.input, InputKind::file);
-  const std::string script = std::string("{") + shell_quoted(program_command(l.program)) + "; cat; }";
+  const std::string script = std::string("{") + shell_line(program_command(l.program)) + "; cat; }";
   ChildResult r = run_child({"/bin/sh", "-c", script}, answers(l.input));
   ASSERT_TRUE(mask_date(alone.out));
   ASSERT_TRUE(mask_date(r.out));
