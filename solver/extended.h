@@ -1,0 +1,72 @@
+// The one compound assignment of the elimination, a - d * x, evaluated the
+// way every assignment of the programs is: from single-precision operands in
+// extended precision (64-bit significand, round to nearest), the result
+// rounded to single precision when it is stored. The product of two floats
+// is exact in that format, so the only roundings are the difference to 64
+// bits and then the stored value to 24 bits. That double rounding differs,
+// in rare cases, from a single rounding (fmaf), from a difference rounded to
+// 53 bits (double) and from plain float arithmetic.
+//
+// Two implementations give the same bits:
+// - extended_update_x87: the x87 80-bit format, where long double is it
+//   (the record layer's start-up sets the x87 unit to 64-bit precision and
+//   round to nearest; that is also the Linux default);
+// - extended_update_soft: double arithmetic only, for every other platform.
+// extended_update is the one the solver calls; the build picks it.
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+#define SOLVER_EXTENDED_X87 1
+#else
+#define SOLVER_EXTENDED_X87 0
+#endif
+
+namespace solver {
+
+#if SOLVER_EXTENDED_X87
+// a - d * x through the x87 unit: loads, an exact product, a difference
+// rounded to 64 bits, a store rounded to 24 bits.
+inline float extended_update_x87(float a, float d, float x) {
+  return static_cast<float>(static_cast<long double>(a) - static_cast<long double>(d) * static_cast<long double>(x));
+}
+#endif
+
+namespace detail {
+// The rare case of extended_update_soft: s = a - p rounded to 53 bits has
+// its low 28 significand bits clear, so it may be a rounding midpoint of
+// single precision, where what was lost below bit 53 decides.
+float extended_update_near_midpoint(double a, double p, double s);
+}  // namespace detail
+
+// a - d * x in extended precision, computed with double arithmetic.
+//
+// p = d * x is exact in double (48 significand bits, exponents from -298 to
+// 256), and s = a - p is the exact difference v rounded to 53 bits. For every
+// v, R24(R64(v)) equals R24(s), except when s is exactly a midpoint between
+// two neighbouring floats and v is not: then the 64-bit rounding of v, which
+// is finer than 53 bits, may move it off the midpoint. A midpoint has at most
+// 25 significant bits, so its low 28 bits in double are zero; only then does
+// the slow path look closer. Infinities and NaNs pass through s.
+inline float extended_update_soft(float a, float d, float x) {
+  const double p = static_cast<double>(d) * static_cast<double>(x);
+  const double s = static_cast<double>(a) - p;
+  std::uint64_t bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  if ((bits & 0x0FFF'FFFFu) != 0) return static_cast<float>(s);
+  return detail::extended_update_near_midpoint(static_cast<double>(a), p, s);
+}
+
+// What the solver uses for every update of its matrix and right-hand sides.
+inline float extended_update(float a, float d, float x) {
+#if SOLVER_EXTENDED_X87
+  return extended_update_x87(a, d, x);
+#else
+  return extended_update_soft(a, d, x);
+#endif
+}
+
+}  // namespace solver

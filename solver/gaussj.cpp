@@ -1,0 +1,98 @@
+// GAUSSJ and SWAP.
+#include "solver/gaussj.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "records/records.h"
+#include "solver/extended.h"
+
+namespace {
+
+// Position of element (i, j), counted from 1, in an array with `rows` rows.
+inline std::ptrdiff_t at(std::int32_t i, std::int32_t j, std::int32_t rows) {
+  return std::ptrdiff_t(j - 1) * rows + (i - 1);
+}
+
+}  // namespace
+
+void SWAP(float& X, float& Y) {
+  // Through the bit patterns, so that no load or store of a real can touch
+  // a signalling NaN on its way.
+  std::uint32_t x;
+  std::uint32_t y;
+  std::memcpy(&x, &X, sizeof x);
+  std::memcpy(&y, &Y, sizeof y);
+  std::memcpy(&X, &y, sizeof y);
+  std::memcpy(&Y, &x, sizeof x);
+}
+
+void GAUSSJ(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const std::int32_t& NDIM,
+            const std::int32_t& M, Logical& SING, const std::int32_t& IOUT) {
+  records::Routine self{"GAUSSJ"};
+  SING = logical_false;
+  for (std::int32_t k = 1; k <= N; ++k) IW[at(k, 3, NDIM)] = 0;
+
+  for (std::int32_t i = 1; i <= N; ++i) {
+    // Pivot search over the rows and columns not yet used, the first of
+    // equal magnitudes winning. A NaN never compares greater, so it is never
+    // chosen: a matrix with nothing but NaNs and zeros left is singular.
+    float big = 0.0f;
+    std::int32_t r = 0;
+    std::int32_t c = 0;
+    for (std::int32_t j = 1; j <= N; ++j) {
+      if (IW[at(j, 3, NDIM)] != 0) continue;
+      for (std::int32_t k = 1; k <= N; ++k) {
+        if (IW[at(k, 3, NDIM)] != 0) continue;
+        const float magnitude = std::fabs(A[at(j, k, NDIM)]);
+        if (magnitude > big) {
+          big = magnitude;
+          r = j;
+          c = k;
+        }
+      }
+    }
+    if (c == 0) {
+      records::begin_write({GAUSSJ_STATEMENT, IOUT, "(' ERROR -- MATRIX IS SINGULAR')"});
+      records::end_statement();
+      SING = logical_true;
+      return;
+    }
+    IW[at(c, 3, NDIM)] += 1;
+    IW[at(i, 1, NDIM)] = r;
+    IW[at(i, 2, NDIM)] = c;
+
+    // The pivot to the diagonal.
+    if (r != c) {
+      for (std::int32_t l = 1; l <= N; ++l) SWAP(A[at(r, l, NDIM)], A[at(c, l, NDIM)]);
+      for (std::int32_t l = 1; l <= M; ++l) SWAP(B[at(r, l, NDIM)], B[at(c, l, NDIM)]);
+    }
+
+    // Normalise the pivot row; A(c, c) ends as 1 / p. A single division,
+    // rounded once, is what the extended evaluation gives.
+    const float p = A[at(c, c, NDIM)];
+    A[at(c, c, NDIM)] = 1.0f;
+    for (std::int32_t l = 1; l <= N; ++l) A[at(c, l, NDIM)] = A[at(c, l, NDIM)] / p;
+    for (std::int32_t l = 1; l <= M; ++l) B[at(c, l, NDIM)] = B[at(c, l, NDIM)] / p;
+
+    // Reduce every other row; column c turns into column c of the inverse.
+    for (std::int32_t ll = 1; ll <= N; ++ll) {
+      if (ll == c) continue;
+      const float d = A[at(ll, c, NDIM)];
+      A[at(ll, c, NDIM)] = 0.0f;
+      for (std::int32_t l = 1; l <= N; ++l)
+        A[at(ll, l, NDIM)] = solver::extended_update(A[at(ll, l, NDIM)], d, A[at(c, l, NDIM)]);
+      for (std::int32_t l = 1; l <= M; ++l)
+        B[at(ll, l, NDIM)] = solver::extended_update(B[at(ll, l, NDIM)], d, B[at(c, l, NDIM)]);
+    }
+  }
+
+  // Undo the column interchanges, last step first. B is in variable order.
+  for (std::int32_t L = N; L >= 1; --L) {
+    const std::int32_t pivot_row = IW[at(L, 1, NDIM)];
+    const std::int32_t pivot_column = IW[at(L, 2, NDIM)];
+    if (pivot_row == pivot_column) continue;
+    for (std::int32_t k = 1; k <= N; ++k) SWAP(A[at(k, pivot_row, NDIM)], A[at(k, pivot_column, NDIM)]);
+  }
+}

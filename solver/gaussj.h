@@ -1,0 +1,29 @@
+// The linear solver: in-place Gauss-Jordan elimination with full pivoting
+// for several right-hand sides, and the exchange of two reals it uses.
+#pragma once
+
+#include <cstdint>
+
+// A one-byte logical: 0 is false, all bits set is true; a test treats any
+// value other than 0 as true.
+using Logical = std::uint8_t;
+inline constexpr Logical logical_false = 0;
+inline constexpr Logical logical_true = 0xFF;
+
+// The statement number of the solver's singular record. Every program that
+// links the solver defines it (e.g. 376 in VELM5, 365 in VELM3).
+extern const std::uint16_t GAUSSJ_STATEMENT;
+
+// Solves A X = B for M right-hand sides (M <= 0: none) and inverts A of
+// order N (N <= 0: nothing is done). A is NDIM x NDIM, B is NDIM x M and IW
+// is NDIM x 3, all column by column with leading dimension NDIM >= N.
+// Regular return: SING false, A holds the inverse and B the solutions.
+// Singular matrix: the record " ERROR -- MATRIX IS SINGULAR" has been
+// written on unit IOUT and SING is true; A, B and IW hold an interrupted
+// elimination. Reads and writes nothing beyond the leading N rows (and N
+// columns of A, M columns of B, 3 columns of IW); allocates nothing.
+void GAUSSJ(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const std::int32_t& NDIM,
+            const std::int32_t& M, Logical& SING, const std::int32_t& IOUT);
+
+// Exchanges X and Y bit for bit.
+void SWAP(float& X, float& Y);
