@@ -12,7 +12,7 @@ using velm::test::ChildOptions;
 using velm::test::ChildResult;
 using velm::test::visible;
 
-class BreakKey : public testing::TestWithParam<const Session*> {};
+class BreakKey : public testing::TestWithParam<std::size_t> {};
 
 // With k lines typed, the program waits at the prompt of read k + 1; the
 // break key then ends the run with the break message and code 254, and the
@@ -20,7 +20,7 @@ class BreakKey : public testing::TestWithParam<const Session*> {};
 // screen at the prompt is that of the same k lines followed by the end of
 // input, less the line end that closes it.
 TEST_P(BreakKey, AtEveryPrompt) {
-  const Session& s = *GetParam();
+  const Session& s = sessions()[GetParam()];
   for (std::size_t k = 0; k < s.answers.size(); ++k) {
     SCOPED_TRACE("after " + std::to_string(k) + " lines, at statement " + std::to_string(s.answers[k].statement));
     ChildOptions options = with_catalogue();
@@ -40,9 +40,9 @@ TEST_P(BreakKey, AtEveryPrompt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, BreakKey, testing::Values(&sessions()[0], &sessions()[1]),
-                         [](const testing::TestParamInfo<const Session*>& info) {
-                           return std::string(info.param->program);
+INSTANTIATE_TEST_SUITE_P(Sessions, BreakKey, testing::Range(std::size_t(0), sessions().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(sessions()[info.param].program);
                          });
 
 }  // namespace

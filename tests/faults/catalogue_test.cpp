@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/faults/faults_support.h"
 
@@ -39,7 +40,11 @@ struct Case {
   Catalogue catalogue;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.failure->program << " " << int(c.catalogue); }
+const char* catalogue_name(Catalogue c) {
+  return c == Catalogue::missing ? "missing" : c == Catalogue::unreadable ? "unreadable" : "incomplete";
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.failure->program << " " << catalogue_name(c.catalogue); }
 
 class CatalogueFaults : public testing::TestWithParam<Case> {
  protected:
@@ -92,10 +97,17 @@ TEST_P(CatalogueFaults, ShowInTheReport) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CatalogueFaults,
-                         testing::Values(Case{&failures[0], Catalogue::missing}, Case{&failures[0], Catalogue::unreadable},
-                                         Case{&failures[0], Catalogue::incomplete}, Case{&failures[1], Catalogue::missing},
-                                         Case{&failures[1], Catalogue::unreadable},
-                                         Case{&failures[1], Catalogue::incomplete}));
+std::vector<Case> all_cases() {
+  std::vector<Case> cases;
+  for (const Failure& f : failures)
+    for (Catalogue c : {Catalogue::missing, Catalogue::unreadable, Catalogue::incomplete}) cases.push_back({&f, c});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CatalogueFaults, testing::ValuesIn(all_cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.failure->program) + "_" +
+                                  catalogue_name(info.param.catalogue);
+                         });
 
 }  // namespace

@@ -158,7 +158,14 @@ INSTANTIATE_TEST_SUITE_P(Velm5, EveryWriteRefused,
                          testing::Values(Walk{&velm5_builds[0], WriteFaultMode::refuse},
                                          Walk{&velm5_builds[0], WriteFaultMode::split},
                                          Walk{&velm5_builds[1], WriteFaultMode::refuse},
-                                         Walk{&velm5_builds[1], WriteFaultMode::split}));
+                                         Walk{&velm5_builds[1], WriteFaultMode::split}),
+                         [](const testing::TestParamInfo<Walk>& info) {
+                           std::string name = std::string(info.param.build->program) +
+                                              (info.param.mode == WriteFaultMode::split ? "_split" : "_refuse");
+                           for (char& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 // A write that is interrupted, or that takes only part of a record, and then
 // works again: the record layer finishes the record, and the run is the same
