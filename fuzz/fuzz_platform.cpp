@@ -121,7 +121,8 @@ bool set_standard_input(std::span<const std::uint8_t> bytes, bool regular_file) 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
     // The whole input must fit in the pipe before the reader starts.
-    if (std::size_t(::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20)) < bytes.size()) {
+    constexpr std::size_t default_pipe_size = 1 << 16;
+    if (bytes.size() > default_pipe_size && ::fcntl(ends[1], F_SETPIPE_SZ, int(bytes.size())) < int(bytes.size())) {
       ::close(ends[0]);
       ::close(ends[1]);
       return false;
