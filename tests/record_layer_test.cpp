@@ -58,6 +58,19 @@ const WriteCase write_cases[] = {
     {"inverse_title", {"(/'    MATRIX INVERSE ')"}, "\r\n\r\n   MATRIX INVERSE "},
     {"list_directed_date", {"-", "t:8712211405"}, "\r\n8712211405"},
     {"list_directed_solution", {"-", "t:    SOLUTION"}, "\r\n    SOLUTION"},
+    // Real fields and the record they make.
+    {"three_values_one_record", {"(8F10.5)", "r:1", "r:0.5", "r:1.5"}, "\r\n  1.00000   0.50000   1.50000"},
+    {"eight_values_no_empty_record", {"(8F10.5)", "r:1", "r:2", "r:3", "r:4", "r:5", "r:6", "r:7", "r:8"},
+     "\r\n  1.00000   2.00000   3.00000   4.00000   5.00000   6.00000   7.00000   8.00000"},
+    {"nine_values_two_records", {"(8F10.5)", "r:1", "r:2", "r:3", "r:4", "r:5", "r:6", "r:7", "r:8", "r:9"},
+     "\r\n  1.00000   2.00000   3.00000   4.00000   5.00000   6.00000   7.00000   8.00000\r\n  9.00000"},
+    {"first_digit_one_is_new_page", {"(8F10.5)", "r:1234.5", "r:1"}, "\f\r234.50000   1.00000"},
+    {"first_field_asterisks", {"(8F10.5)", "r:12345.6", "r:1"}, "\r\n*********   1.00000"},
+    {"scale_factor_for_e", {"(1P6E12.4)", "r:1", "r:-0.5", "r:123.456", "r:0"},
+     "\r\n 1.0000E+00 -5.0000E-01  1.2346E+02  0.0000E-01"},
+    {"scale_factor_survives_reversion", {"(1P2E12.4)", "r:1", "r:2", "r:3"},
+     "\r\n 1.0000E+00  2.0000E+00\r\n 3.0000E+00"},
+    {"list_directed_integer_and_real", {"-", "i:-42", "r:1.5"}, "\r\n-42   1.5000000E+00"},
     // Carriage control.
     {"control_zero", {"('0TWICE')"}, "\r\n\r\nTWICE"},
     {"control_other", {"('XYZ')"}, "\r\nYZ"},
@@ -230,7 +243,10 @@ TEST(MessageCatalogue, HoldsEveryErrorNumber) {
   const std::string catalogue = velm::test::read_file(MESSAGES_FILE);
   for (int number : {-1, 2500, 2514, 2516, 2519, 2525, 2527, 2530, 2531, 2532, 2533, 2548, 3023, 3024, 3032, 3033,
                      4001}) {
-    EXPECT_NE(catalogue.find("\n" + std::to_string(number) + " "), std::string::npos) << number;
+    std::string line_start = "\n";
+    line_start += std::to_string(number);
+    line_start += ' ';
+    EXPECT_NE(catalogue.find(line_start), std::string::npos) << number;
   }
 }
 

@@ -2,6 +2,7 @@
 // the stop line on standard error, exit code 1.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/child_process.h"
