@@ -13,7 +13,7 @@ namespace {
 // The update loops on the x87 unit. The unit is scalar: a vectorised loop
 // (clang's choice) only shuttles the operands between SSE registers, the
 // stack and the x87 registers, and is slower; unrolling spreads the loop's
-// own instructions over four updates (about 8% faster with gcc).
+// own instructions over four updates.
 #if defined(__clang__) && SOLVER_EXTENDED_X87
 #define UPDATE_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
 #elif SOLVER_EXTENDED_X87
@@ -29,6 +29,8 @@ inline std::ptrdiff_t at(std::int32_t i, std::int32_t j, std::int32_t rows) {
 
 }  // namespace
 
+// SWAP writes nothing and cannot fail, so it declares no Routine for the
+// failure report and GAUSSJ calls it directly.
 void SWAP(float& X, float& Y) {
   // Through the bit patterns, so that no load or store of a real can touch
   // a signalling NaN on its way.

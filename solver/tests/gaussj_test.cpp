@@ -131,7 +131,7 @@ struct Case {
   std::vector<std::int32_t> pivot_columns;
 };
 
-// Expected values are exact: the nearest floats where the document gives
+// Expected values are exact: the nearest floats where the values are
 // decimals (0.2, 0.4), the signs of zeros as the elimination leaves them.
 const Case cases[] = {
     {"order zero does nothing", 0, 1, {}, {}, false, "", {}, {}, {}, {}},
@@ -197,7 +197,7 @@ TEST_P(GaussjCase, SolvesInvertsOrReportsSingular) {
   arrays.expect_guards_kept(c.n, c.m);
 }
 
-INSTANTIATE_TEST_SUITE_P(Document, GaussjCase, ::testing::ValuesIn(cases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(EdgeCases, GaussjCase, ::testing::ValuesIn(cases), [](const auto& info) {
   std::string name = info.param.name;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
