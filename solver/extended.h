@@ -15,9 +15,9 @@
 // extended_update is the one the solver calls; the build picks it.
 #pragma once
 
+#include <bit>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 #define SOLVER_EXTENDED_X87 1
@@ -54,9 +54,7 @@ float extended_update_near_midpoint(double a, double p, double s);
 inline float extended_update_soft(float a, float d, float x) {
   const double p = static_cast<double>(d) * static_cast<double>(x);
   const double s = static_cast<double>(a) - p;
-  std::uint64_t bits;
-  std::memcpy(&bits, &s, sizeof bits);
-  if ((bits & 0x0FFF'FFFFu) != 0) return static_cast<float>(s);
+  if ((std::bit_cast<std::uint64_t>(s) & 0x0FFF'FFFFu) != 0) return static_cast<float>(s);
   return detail::extended_update_near_midpoint(static_cast<double>(a), p, s);
 }
 

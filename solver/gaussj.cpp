@@ -10,6 +10,18 @@
 
 namespace {
 
+// The update loops on the x87 unit. The unit is scalar: a vectorised loop
+// (clang's choice) only shuttles the operands between SSE registers, the
+// stack and the x87 registers, and is slower; unrolling spreads the loop's
+// own instructions over four updates.
+#if defined(__clang__) && SOLVER_EXTENDED_X87
+#define UPDATE_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#elif SOLVER_EXTENDED_X87
+#define UPDATE_LOOP _Pragma("GCC unroll 4")
+#else
+#define UPDATE_LOOP
+#endif
+
 // Position of element (i, j), counted from 1, in an array with `rows` rows.
 inline std::ptrdiff_t at(std::int32_t i, std::int32_t j, std::int32_t rows) {
   return std::ptrdiff_t(j - 1) * rows + (i - 1);
@@ -17,6 +29,8 @@ inline std::ptrdiff_t at(std::int32_t i, std::int32_t j, std::int32_t rows) {
 
 }  // namespace
 
+// SWAP writes nothing and cannot fail, so it declares no Routine for the
+// failure report and GAUSSJ calls it directly.
 void SWAP(float& X, float& Y) {
   // Through the bit patterns, so that no load or store of a real can touch
   // a signalling NaN on its way.
@@ -81,8 +95,10 @@ void GAUSSJ(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const s
       if (ll == c) continue;
       const float d = A[at(ll, c, NDIM)];
       A[at(ll, c, NDIM)] = 0.0f;
+      UPDATE_LOOP
       for (std::int32_t l = 1; l <= N; ++l)
         A[at(ll, l, NDIM)] = solver::extended_update(A[at(ll, l, NDIM)], d, A[at(c, l, NDIM)]);
+      UPDATE_LOOP
       for (std::int32_t l = 1; l <= M; ++l)
         B[at(ll, l, NDIM)] = solver::extended_update(B[at(ll, l, NDIM)], d, B[at(c, l, NDIM)]);
     }

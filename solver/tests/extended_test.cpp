@@ -161,7 +161,7 @@ TEST_F(SoftwarePath, MatchesX87OnRandomOperands) {
 // (2^k - 1)(2^k + 1) = 2^2k - 1 gives an offset of exactly one unit of the
 // product's last bit, any power of two; pairs D * X = 2^47 + r with small r,
 // found among all 24-bit D, give offsets of r units that look like any data.
-// Or d * x is itself a midpoint (3 times an odd X of 23 bits) and a is tiny
+// Or d * x is itself a midpoint (3 times an odd X, 25 bits) and a is tiny
 // beside it.
 class NearMidpoints : public SoftwarePath {
  protected:
@@ -183,16 +183,15 @@ class NearMidpoints : public SoftwarePath {
   }
 
   // a - d * x where d * x is about half a unit of a's last place (times
-  // 2^shift) and the signs choose the midpoint above or below a.
-  void check_near(float a, const Product& p, int shift, bool add) {
+  // 2^shift); the sign of d chooses the midpoint above or below a.
+  void check_near(float a, const Product& p, int shift, bool negate) {
     const int a_unit = std::max(std::ilogb(a), -126) - 23;
     const int exponent = a_unit - 1 + shift - p.scale;  // of the product's last bit
     const int dx = exponent / 2 + int(random_() % 5) - 2;
     const float d = std::ldexp(float(p.D), dx);
     const float x = std::ldexp(float(p.X), exponent - dx);
     if (d == 0 || x == 0 || std::isinf(d) || std::isinf(x)) return;
-    const bool same_sign = std::signbit(a) == add;
-    check(a, same_sign ? -d : d, x);
+    check(a, negate ? -d : d, x);
   }
 };
 

@@ -25,10 +25,11 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 const std::string singular_record = "\r\nERROR -- MATRIX IS SINGULAR";
 
-// Cells the solver must not touch hold these: a signalling NaN, which no
-// arithmetic produces, and an integer no pivot index can be.
-constexpr std::uint32_t guard_real = 0x7FA1B2C3u;
-constexpr std::int32_t guard_integer = 0x5A5A5A5A;
+// Cells the solver must not touch hold these, different in every cell: a
+// signalling NaN, which no arithmetic produces, and an integer that no pivot
+// index can be.
+constexpr std::uint32_t guard_real(std::size_t cell) { return 0x7FA0'0000u | std::uint32_t(cell); }
+constexpr std::int32_t guard_integer(std::size_t cell) { return 0x5A5A'0000 + std::int32_t(cell); }
 constexpr std::ptrdiff_t margin = 8;  // guard cells before and after each array
 
 // What the test process wrote on standard output while `body` ran.
@@ -58,9 +59,13 @@ struct Arrays {
   Arrays(std::int32_t ndim, std::int32_t b_columns)
       : ndim(ndim),
         b_columns(b_columns),
-        a(std::size_t(ndim * ndim + 2 * margin), std::bit_cast<float>(guard_real)),
-        b(std::size_t(ndim * b_columns + 2 * margin), std::bit_cast<float>(guard_real)),
-        iw(std::size_t(ndim * 3 + 2 * margin), guard_integer) {}
+        a(std::size_t(ndim * ndim + 2 * margin)),
+        b(std::size_t(ndim * b_columns + 2 * margin)),
+        iw(std::size_t(ndim * 3 + 2 * margin)) {
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] = std::bit_cast<float>(guard_real(k));
+    for (std::size_t k = 0; k < b.size(); ++k) b[k] = std::bit_cast<float>(guard_real(k));
+    for (std::size_t k = 0; k < iw.size(); ++k) iw[k] = guard_integer(k);
+  }
 
   float* A() { return a.data() + margin; }
   float* B() { return b.data() + margin; }
@@ -81,17 +86,17 @@ struct Arrays {
     };
     for (std::size_t k = 0; k < a.size(); ++k) {
       if (!inside(std::ptrdiff_t(k), n)) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(a[k]), guard_real) << "A cell " << k;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(a[k]), guard_real(k)) << "A cell " << k;
       }
     }
     for (std::size_t k = 0; k < b.size(); ++k) {
       if (!inside(std::ptrdiff_t(k), m)) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(b[k]), guard_real) << "B cell " << k;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(b[k]), guard_real(k)) << "B cell " << k;
       }
     }
     for (std::size_t k = 0; k < iw.size(); ++k) {
       if (!inside(std::ptrdiff_t(k), 3)) {
-        EXPECT_EQ(iw[k], guard_integer) << "IW cell " << k;
+        EXPECT_EQ(iw[k], guard_integer(k)) << "IW cell " << k;
       }
     }
   }
@@ -126,7 +131,7 @@ struct Case {
   std::vector<std::int32_t> pivot_columns;
 };
 
-// Expected values are exact: the nearest floats where the document gives
+// Expected values are exact: the nearest floats where the values are
 // decimals (0.2, 0.4), the signs of zeros as the elimination leaves them.
 const Case cases[] = {
     {"order zero does nothing", 0, 1, {}, {}, false, "", {}, {}, {}, {}},
@@ -157,6 +162,8 @@ const Case cases[] = {
     {"NaN in a right-hand side propagates", 2, 1, {1, 0, 0, 1}, {nan, 1}, false, "", {1, 0, 0, 1}, {nan, nan}, {1, 2},
      {1, 2}},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class GaussjCase : public ::testing::TestWithParam<Case> {};
 
@@ -190,7 +197,7 @@ TEST_P(GaussjCase, SolvesInvertsOrReportsSingular) {
   arrays.expect_guards_kept(c.n, c.m);
 }
 
-INSTANTIATE_TEST_SUITE_P(Document, GaussjCase, ::testing::ValuesIn(cases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(EdgeCases, GaussjCase, ::testing::ValuesIn(cases), [](const auto& info) {
   std::string name = info.param.name;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -285,7 +292,7 @@ TEST(Gaussj, FailedSingularRecordNamesGaussjAndItsStatement) {
 }
 
 TEST(Swap, ExchangesBitsExactly) {
-  const float pairs[][2] = {{1.5f, -2.0f}, {+0.0f, -0.0f}, {inf, -inf}, {std::bit_cast<float>(guard_real), 0x1p-149f}};
+  const float pairs[][2] = {{1.5f, -2.0f}, {+0.0f, -0.0f}, {inf, -inf}, {std::bit_cast<float>(guard_real(0x1234)), 0x1p-149f}};
   for (const auto& pair : pairs) {
     float x = pair[0];
     float y = pair[1];
