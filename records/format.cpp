@@ -1,10 +1,9 @@
+#include "records/errors.h"
 #include "records/format.h"
 
 namespace records {
 namespace {
 
-constexpr int malformed = 2516;
-constexpr int zero_repeat = 2533;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -51,17 +50,17 @@ FormatToken data_descriptor(std::string_view f, int& pos, int repeat) {
   int w = 0;
   bool has_width = read_number(f, pos, w);
   if (t.letter == 'A') {
-    if (has_width && w == 0) return error_token(malformed);
+    if (has_width && w == 0) return error_token(error::bad_format);
     t.width = has_width ? w : 0;
     return t;
   }
-  if (!has_width || w == 0) return error_token(malformed);
+  if (!has_width || w == 0) return error_token(error::bad_format);
   t.width = w;
   if (t.letter == 'I') return t;
   pos = skip_blanks(f, pos);
-  if (pos >= int(f.size()) || f[pos] != '.') return error_token(malformed);
+  if (pos >= int(f.size()) || f[pos] != '.') return error_token(error::bad_format);
   ++pos;
-  if (!read_number(f, pos, t.decimals)) return error_token(malformed);
+  if (!read_number(f, pos, t.decimals)) return error_token(error::bad_format);
   return t;
 }
 
@@ -74,14 +73,14 @@ bool is_data_letter(char c) {
 
 int format_start(std::string_view f) noexcept {
   int pos = skip_blanks(f, 0);
-  if (pos >= int(f.size()) || f[pos] != '(') return -malformed;
+  if (pos >= int(f.size()) || f[pos] != '(') return -error::bad_format;
   return pos + 1;
 }
 
 FormatToken next_format_token(std::string_view f, int& pos) noexcept {
   for (;;) {
     pos = skip_blanks(f, pos);
-    if (pos >= int(f.size())) return error_token(malformed);
+    if (pos >= int(f.size())) return error_token(error::bad_format);
     char c = f[pos];
     if (c == ',') {
       ++pos;
@@ -98,7 +97,7 @@ FormatToken next_format_token(std::string_view f, int& pos) noexcept {
     if (c == '\'') {
       int begin = ++pos;
       for (;;) {
-        if (pos >= int(f.size())) return error_token(malformed);
+        if (pos >= int(f.size())) return error_token(error::bad_format);
         if (f[pos] == '\'') {
           if (pos + 1 < int(f.size()) && f[pos + 1] == '\'') {
             pos += 2;
@@ -123,7 +122,7 @@ FormatToken next_format_token(std::string_view f, int& pos) noexcept {
       ++pos;
     }
     int n = 0;
-    if (!read_number(f, pos, n)) return error_token(malformed);
+    if (!read_number(f, pos, n)) return error_token(error::bad_format);
     pos = skip_blanks(f, pos);
     if (pos < int(f.size()) && upper(f[pos]) == 'P') {
       ++pos;
@@ -131,8 +130,8 @@ FormatToken next_format_token(std::string_view f, int& pos) noexcept {
       t.value = negative ? -n : n;
       return t;
     }
-    if (signed_number || pos >= int(f.size()) || !is_data_letter(f[pos])) return error_token(malformed);
-    if (n == 0) return error_token(zero_repeat);
+    if (signed_number || pos >= int(f.size()) || !is_data_letter(f[pos])) return error_token(error::bad_format);
+    if (n == 0) return error_token(error::zero_repeat);
     return data_descriptor(f, pos, n);
   }
 }
@@ -145,7 +144,7 @@ int check_format(std::string_view f) noexcept {
     if (t.kind == FormatToken::Kind::error) return t.value;
     if (t.kind == FormatToken::Kind::close) break;
   }
-  return skip_blanks(f, pos) == int(f.size()) ? 0 : malformed;
+  return skip_blanks(f, pos) == int(f.size()) ? 0 : error::bad_format;
 }
 
 }  // namespace records

@@ -1,4 +1,5 @@
 // Conversion of input fields: I, F and A.
+#include "records/errors.h"
 #include "records/input_fields.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@
 namespace records {
 namespace {
 
-constexpr int error_integer_field = 2514;
-constexpr int error_real_field = 2519;
-constexpr int error_sign_last = 2530;
-constexpr int error_integer_range = 2531;
 
 // Significant digits of a real field that take part in its value.
 constexpr int significant_digits = 18;
@@ -91,11 +88,11 @@ int read_integer_field(std::string_view field, std::int32_t& value) noexcept {
   }
   bool negative = false;
   if (is_sign(field[at])) {
-    if (at == field.size() - 1) return error_sign_last;
+    if (at == field.size() - 1) return error::sign_in_last_column;
     negative = field[at] == '-';
     ++at;
   }
-  if (!is_digit(field[at])) return error_integer_field;
+  if (!is_digit(field[at])) return error::bad_integer;
 
   const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
   std::uint64_t magnitude = 0;  // held at limit + 1 once it is beyond the limit
@@ -104,10 +101,10 @@ int read_integer_field(std::string_view field, std::int32_t& value) noexcept {
     if (is_digit(c)) {
       magnitude = std::min(magnitude * 10 + static_cast<unsigned>(c - '0'), limit + 1);
     } else if (!is_blank(c)) {
-      return error_integer_field;
+      return error::bad_integer;
     }
   }
-  if (magnitude > limit) return error_integer_range;
+  if (magnitude > limit) return error::integer_range;
   value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
                                              : static_cast<std::int64_t>(magnitude));
   return 0;
@@ -125,7 +122,7 @@ int read_real_field(std::string_view field, int decimals, float& value) noexcept
   }
   bool negative = false;
   if (is_sign(field[at])) {
-    if (at == width - 1) return error_sign_last;
+    if (at == width - 1) return error::sign_in_last_column;
     negative = field[at] == '-';
     ++at;
   }
@@ -163,7 +160,7 @@ int read_real_field(std::string_view field, int decimals, float& value) noexcept
       exponent_negative = c == '-';
       ++at;
     } else {
-      return error_real_field;
+      return error::bad_real;
     }
     const int limit = exponent_negative ? 32768 : 32767;
     int exponent = 0;  // held at limit + 1 once it is beyond the limit
@@ -174,10 +171,10 @@ int read_real_field(std::string_view field, int decimals, float& value) noexcept
         exponent = std::min(exponent * 10 + (e - '0'), limit + 1);
         any_digit = true;
       } else if (!is_blank(e)) {
-        return error_real_field;
+        return error::bad_real;
       }
     }
-    if (!any_digit || exponent > limit) return error_real_field;
+    if (!any_digit || exponent > limit) return error::bad_real;
     decimal.exponent += exponent_negative ? -exponent : exponent;
   }
   if (!point) decimal.exponent -= decimals;

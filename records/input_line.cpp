@@ -6,6 +6,7 @@
 // is moved back to just after the line end; on anything else (terminal, pipe)
 // the bytes are read one at a time, since what has been read cannot be given
 // back there.
+#include "records/errors.h"
 #include "records/input_line.h"
 
 #include <poll.h>
@@ -117,7 +118,7 @@ int read_input_record(std::span<char, max_record_length> record, int& length) no
   Line line(record);
   for (;;) {
     const ssize_t got = read_input(buffer);
-    if (got <= 0) return line.started() ? 3023 : -1;
+    if (got <= 0) return line.started() ? error::input_unended : error::end_of_file;
     const auto bytes = std::span<const char>(buffer).first(static_cast<std::size_t>(got));
     std::size_t used = 0;
     const Step step = line.take(bytes, used);
@@ -130,7 +131,7 @@ int read_input_record(std::span<char, max_record_length> record, int& length) no
       length = line.length();
       return 0;
     }
-    return step == Step::end_of_file ? -1 : 3024;
+    return step == Step::end_of_file ? error::end_of_file : error::input_too_long;
   }
 }
 

@@ -1,3 +1,4 @@
+#include "records/errors.h"
 #include "records/report.h"
 
 #include <cerrno>
@@ -217,7 +218,7 @@ void stop_with_text(std::string_view text) {
 }
 
 void start_records() {
-  if (!platform::has_floating_point_unit()) fail_run(4001, {false, 0, current_routine()});
+  if (!platform::has_floating_point_unit()) fail_run(error::no_fpu, {false, 0, current_routine()});
   platform::set_floating_point_control();
   platform::install_break_handler(on_break);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "records/errors.h"
 #include "records/decimal.h"
 #include "records/format.h"
 #include "records/input_fields.h"
@@ -14,15 +15,6 @@
 
 namespace records {
 namespace {
-
-constexpr int error_literal_in_read = 2500;
-constexpr int error_no_format = 2516;
-constexpr int error_not_integer = 2525;
-constexpr int error_not_real = 2527;
-constexpr int error_beyond_record = 2532;
-constexpr int error_no_data_descriptor = 2548;
-constexpr int error_control_refused = 3032;
-constexpr int error_text_refused = 3033;
 
 enum class Direction : std::uint8_t { write, read };
 
@@ -74,7 +66,7 @@ std::string_view carriage_control(char first) {
 void send_record() {
   if (statement.length == 0) {
     const std::string_view parts[] = {"\r\n"};
-    if (platform::write_parts(platform::standard_output, parts) < 2) fail(error_control_refused);
+    if (platform::write_parts(platform::standard_output, parts) < 2) fail(error::control_refused);
     return;
   }
   const std::string_view control = carriage_control(statement.record[0]);
@@ -82,13 +74,13 @@ void send_record() {
   const std::string_view parts[] = {control, text};
   std::size_t written = platform::write_parts(platform::standard_output, parts);
   set_open_line();
-  if (written < control.size()) fail(error_control_refused);
-  if (written < control.size() + text.size()) fail(error_text_refused);
+  if (written < control.size()) fail(error::control_refused);
+  if (written < control.size() + text.size()) fail(error::text_refused);
 }
 
 // The w columns of the next field; the current column moves past them.
 std::span<char> take_field(int width) {
-  if (statement.column - 1 + width > max_record_length) fail(error_beyond_record);
+  if (statement.column - 1 + width > max_record_length) fail(error::beyond_record);
   std::span<char> field(statement.record + statement.column - 1, std::size_t(width));
   statement.column += width;
   if (statement.direction == Direction::write) statement.length = std::max(statement.length, statement.column - 1);
@@ -133,7 +125,7 @@ void next_record() {
 void carry_out(const FormatToken& token) {
   switch (token.kind) {
     case FormatToken::Kind::literal:
-      if (statement.direction == Direction::read) fail(error_literal_in_read);
+      if (statement.direction == Direction::read) fail(error::literal_in_read);
       put_literal(token.text);
       return;
     case FormatToken::Kind::slash:
@@ -166,7 +158,7 @@ const FormatToken& next_descriptor() {
       return statement.descriptor;
     }
     if (token.kind == FormatToken::Kind::close) {
-      if (!statement.served_data) fail(error_no_data_descriptor);
+      if (!statement.served_data) fail(error::no_data_descriptor);
       next_record();
       statement.position = statement.restart;
       continue;
@@ -241,7 +233,7 @@ constexpr RealField list_directed_real{RealLayout::exponent, 15, 7, 1};
 // Fails unless the descriptor is of the letter the item needs.
 void require(const FormatToken& d, char letter) {
   if (d.letter == letter || (letter == 'F' && d.letter == 'E')) return;
-  fail(d.letter == 'F' || d.letter == 'E' ? error_not_real : error_not_integer);
+  fail(d.letter == 'F' || d.letter == 'E' ? error::not_real : error::not_integer);
 }
 
 std::string_view as_input(std::span<char> field) { return {field.data(), field.size()}; }
@@ -256,7 +248,7 @@ void begin_write(const Statement& s) {
 
 void begin_read(const Statement& s) {
   begin(s, Direction::read);
-  if (statement.list_directed) fail(error_no_format);
+  if (statement.list_directed) fail(error::bad_format);
   read_record();
 }
 
