@@ -207,15 +207,13 @@ void write_integer(std::int32_t value, std::span<char> field) {
   std::copy(digits.begin(), digits.end(), field.end() - digits.size());
 }
 
-// A character item under A (width 0: the item's own length).
-void write_text(std::string_view item, int width) {
-  int w = width == 0 ? int(item.size()) : width;
-  if (w == 0) return;
-  std::span<char> field = take_field(w);
-  if (std::size_t(w) >= item.size()) {
+// Writes a character item into its A field: right-aligned when the field is
+// wider, cut to the field when it is narrower.
+void write_text(std::string_view item, std::span<char> field) {
+  if (field.size() >= item.size()) {
     std::copy(item.begin(), item.end(), field.end() - item.size());
   } else {
-    std::copy_n(item.begin(), w, field.begin());
+    std::copy_n(item.begin(), field.size(), field.begin());
   }
 }
 
@@ -237,6 +235,15 @@ void require(const FormatToken& d, char letter) {
 }
 
 std::string_view as_input(std::span<char> field) { return {field.data(), field.size()}; }
+
+// The A field that serves a character item of `length` characters; a bare A
+// takes the item's own length, and an empty item under it has no field.
+std::span<char> text_field(std::size_t length) {
+  const FormatToken& d = next_descriptor();
+  require(d, 'A');
+  const int w = d.width == 0 ? int(length) : d.width;
+  return w == 0 ? std::span<char>() : take_field(w);
+}
 
 }  // namespace
 
@@ -290,29 +297,19 @@ void transfer_text(std::span<char> item) {
     transfer_text(std::string_view(item.data(), item.size()));
     return;
   }
-  const FormatToken& d = next_descriptor();
-  require(d, 'A');
-  int w = d.width == 0 ? int(item.size()) : d.width;
-  if (w > 0) read_text_field(as_input(take_field(w)), item);
+  std::span<char> field = text_field(item.size());
+  if (!field.empty()) read_text_field(as_input(field), item);
 }
 
 void transfer_text(std::string_view item) {
-  if (statement.direction == Direction::read) {
-    // A constant text cannot be read into: its field is taken, nothing stored.
-    const FormatToken& d = next_descriptor();
-    require(d, 'A');
-    int w = d.width == 0 ? int(item.size()) : d.width;
-    if (w > 0) take_field(w);
-    return;
-  }
   if (statement.list_directed) {
     list_directed_separator();
     put_text(item);
     return;
   }
-  const FormatToken& d = next_descriptor();
-  require(d, 'A');
-  write_text(item, d.width);
+  std::span<char> field = text_field(item.size());
+  // A constant text cannot be read into: its field is taken, nothing stored.
+  if (statement.direction == Direction::write) write_text(item, field);
 }
 
 void end_statement() {

@@ -35,6 +35,9 @@ inline constexpr Velm5Configuration BUILD = velm5_24;
 // Size of the static arrays: fixed by the build, equal to NMAX.
 inline constexpr std::int32_t NMAX_ROWS = BUILD.nmax;
 
+// Position of element (i, j), counted from 1, of an array with NMAX rows.
+constexpr std::int32_t at(std::int32_t i, std::int32_t j) { return (j - 1) * NMAX_ROWS + (i - 1); }
+
 // The settings block, assigned by the main routine's first statements.
 struct SETTINGS {
   std::int32_t IOUT;

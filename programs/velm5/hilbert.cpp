@@ -2,11 +2,6 @@
 #include "programs/velm5/configuration.h"
 #include "records/records.h"
 
-namespace {
-// Element (i, j), counted from 1, of an array with NMAX rows.
-constexpr std::int32_t at(std::int32_t i, std::int32_t j) { return (j - 1) * NMAX_ROWS + (i - 1); }
-}  // namespace
-
 // Turns the Hilbert system of order N - 1 into that of order N: row N and
 // column N of A, then every right-hand side afresh as the single-precision
 // sum of its row, added from left to right. A single float division or

@@ -51,7 +51,7 @@ int main() {
   do {
     self.call(CALL_INPUT, INPUT, A, B, N);
     for (std::int32_t i = 1; i <= N; ++i) {
-      for (std::int32_t j = 1; j <= N; ++j) AA[(j - 1) * NMAX_ROWS + (i - 1)] = A[(j - 1) * NMAX_ROWS + (i - 1)];
+      for (std::int32_t j = 1; j <= N; ++j) AA[at(i, j)] = A[at(i, j)];
       BB[i - 1] = B[i - 1];
     }
     self.call(CALL_GAUSSJ, GAUSSJ, AA, BB, IW, N, settings.NMAX, ONE, SING, settings.IOUT);

@@ -10,8 +10,6 @@ SETTINGS settings{6, NMAX_ROWS};
 
 namespace {
 
-constexpr std::int32_t at(std::int32_t i, std::int32_t j) { return (j - 1) * NMAX_ROWS + (i - 1); }
-
 TEST(HilbertInput, AddsOneRowAndColumnPerOrder) {
   static float A[NMAX_ROWS * NMAX_ROWS], B[NMAX_ROWS];
   A[0] = 1.0f;
