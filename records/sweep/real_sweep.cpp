@@ -7,7 +7,6 @@
 // Prints progress on standard error, each mismatch (up to 50) with its bit
 // pattern, and a summary; exits with 0 when nothing differed, 1 otherwise.
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "records/bit_cast.h"
 #include "records/real_digits.h"
 #include "records/real_output.h"
 #include "records/tests/real_reference.h"
@@ -59,7 +59,7 @@ void report(Sweep& sweep, std::uint32_t bits, const char* what, std::string_view
 void check(Sweep& sweep, std::uint32_t bits) {
   const std::uint32_t magnitude = bits & 0x7fffffffu;
   const bool finite = magnitude < 0x7f800000u;
-  const float value = std::bit_cast<float>(bits);
+  const float value = records::bit_cast<float>(bits);
 
   reference::Significand s{};
   if (finite) {
