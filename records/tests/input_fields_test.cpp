@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+
+#include "records/bit_cast.h"
 
 namespace {
 
@@ -171,8 +176,8 @@ TEST(RealField, ConvertsToTheNearestFloatOrFailsAndKeepsTheItem) {
     float value = kept;
     EXPECT_EQ(records::read_real_field(field, c.decimals, value), c.error)
         << shown(field) << " d=" << c.decimals;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(value),
-              std::bit_cast<std::uint32_t>(c.error == 0 ? c.value : kept))
+    EXPECT_EQ(records::bit_cast<std::uint32_t>(value),
+              records::bit_cast<std::uint32_t>(c.error == 0 ? c.value : kept))
         << shown(field) << " d=" << c.decimals << ": " << value;
   }
 }
@@ -188,9 +193,44 @@ TEST(RealField, ReadsBackShortestDecimalForms) {
       std::snprintf(typed, sizeof typed, format, sample);
       float value = 0.0f;
       ASSERT_EQ(records::read_real_field(typed, 0, value), 0) << typed;
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(sample))
+      EXPECT_EQ(records::bit_cast<std::uint32_t>(value), records::bit_cast<std::uint32_t>(sample))
           << typed;
     }
+  }
+}
+
+// Up to 18 significant digits under every exponent that reaches the float
+// range, and decimal forms of the midpoints between neighbouring floats cut
+// to 17 and 18 digits (just below, at or just above a tie), against the C
+// library's correctly rounded strtof.
+TEST(RealField, RandomDigitsAndMidpointsMatchCorrectRounding) {
+  std::mt19937_64 random(31);
+  int mismatches = 0;
+  auto check = [&](const char* typed) {
+    float value = 0.0f;
+    const float expected = std::strtof(typed, nullptr);
+    if (records::read_real_field(typed, 0, value) != 0 ||
+        records::bit_cast<std::uint32_t>(value) != records::bit_cast<std::uint32_t>(expected)) {
+      if (++mismatches <= 10) ADD_FAILURE() << typed << ": " << std::hexfloat << value << ", nearest " << expected;
+    }
+  };
+  char typed[64];
+  for (int i = 0; i < 200'000 && mismatches == 0; ++i) {
+    const int count = 1 + static_cast<int>(random() % 18);
+    const unsigned long long digits = random() % 1'000'000'000'000'000'000ull;
+    const int exponent = static_cast<int>(random() % 90) - 65;
+    std::snprintf(typed, sizeof typed, "%.*llue%d", count, digits % static_cast<unsigned long long>(std::pow(10.0, count)), exponent);
+    check(typed);
+    const float f = records::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7f7fffffu));
+    const double midpoint = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) / 2;
+    for (const int precision : {16, 17}) {
+      std::snprintf(typed, sizeof typed, "%.*e", precision, midpoint);
+      check(typed);
+    }
+    // The first 17 digits of the midpoint, then a 1 in the 18th place.
+    std::snprintf(typed, sizeof typed, "%.16e", midpoint);
+    const std::string above = std::string(typed, 18) + "1" + std::strchr(typed, 'e');
+    check(above.c_str());
   }
 }
 
