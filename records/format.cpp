@@ -160,13 +160,15 @@ struct KeptFormats {
     std::size_t first_token;
     std::size_t token_count;
   };
-  std::array<Entry, 64> entry;
-  std::array<char, 8192> text;
-  std::array<FormatToken, 1024> token;
+  std::array<Entry, 64> entry{};
+  std::array<char, 4096> text{};
+  std::array<FormatToken, 512> token{};
   std::size_t entries = 0, text_used = 0, tokens_used = 0;
 };
 
-KeptFormats kept;
+// Initialised at compile time: no start-up code, and the pages of the pool
+// that no format reaches are never touched.
+constinit KeptFormats kept;
 
 // Scans a checked format into the kept tokens; false when it does not fit.
 bool keep(std::string_view format, std::span<const FormatToken>& tokens) {
