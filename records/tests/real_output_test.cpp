@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "records/bit_cast.h"
 #include "records/real_digits.h"
 #include "records/tests/real_reference.h"
 
@@ -37,7 +37,7 @@ std::string convert(float value, char layout, int width, int decimals, int scale
   return std::string(buffer.begin() + guard, buffer.end() - guard);
 }
 
-float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+float from_bits(std::uint32_t bits) { return bit_cast<float>(bits); }
 
 struct Case {
   float value;
@@ -365,7 +365,7 @@ constexpr std::initializer_list<Descriptor> sampled = {
     {'F', 14, 3, 4}, {'E', 15, 6, -2}, {'F', 12, 8, -3}, {'E', 16, 6, 3},
 };
 
-std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits_of(float f) { return bit_cast<std::uint32_t>(f); }
 
 TEST(AgainstReference, PowersOfTwoAndTen) {
   int mismatches = 0;
