@@ -6,6 +6,7 @@
 
 #include "accuracy/elimination.h"
 #include "accuracy/exact.h"
+#include "solver/column_major.h"
 
 namespace accuracy {
 namespace {
@@ -20,8 +21,8 @@ struct Exact {
   const Dyadic& operator()(int i, int j) const { return elements[std::size_t(i * columns + j)]; }
 };
 
-// Element (i, j), counted from 0, of a column-major array.
-float element(const float* a, int leading, int i, int j) { return a[std::ptrdiff_t(j) * leading + i]; }
+// Element (i, j), counted from 0, of an array of the programs.
+float element(const float* a, int leading, int i, int j) { return a[solver::ColumnMajor{leading}(i + 1, j + 1)]; }
 
 bool all_finite(const float* a, int leading, int rows, int columns) {
   for (int j = 0; j < columns; ++j)

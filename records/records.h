@@ -33,6 +33,10 @@ void begin_write(const Statement& statement);
 void begin_read(const Statement& statement);
 void transfer_integer(std::int32_t& item);
 void transfer_real(float& item);
+// Write statements only: a double-precision real under the same F and E
+// rules (18 significant digits, then the field), for figures beyond the
+// range of single precision. In a read statement it fails (2527).
+void transfer_real(double& item);
 void transfer_text(std::span<char> item);
 // Output only: a character item the routine cannot change (a constant text).
 void transfer_text(std::string_view item);

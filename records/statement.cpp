@@ -276,6 +276,18 @@ void transfer_integer(std::int32_t& item) {
   }
 }
 
+void transfer_real(double& item) {
+  if (statement.direction == Direction::read) fail(error::not_real);
+  if (statement.list_directed) {
+    list_directed_separator();
+    convert_real(item, list_directed_real, take_field(list_directed_real.width));
+    return;
+  }
+  const FormatToken& d = next_descriptor();
+  require(d, 'F');
+  convert_real(item, real_field(d), take_field(d.width));
+}
+
 void transfer_real(float& item) {
   if (statement.list_directed) {
     list_directed_separator();
