@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "accuracy/plot.h"
 #include "solver/column_major.h"
+#include "solver/gaussj.h"
 
 #ifndef VELM5_NMAX
 #error "VELM5_NMAX must be 32 or 24"
@@ -21,10 +23,39 @@ struct Velm5Configuration {
   std::uint16_t order_write;
   std::uint16_t solution_write;
   std::uint16_t singular_write;  // the solver's singular record
+  std::uint16_t table_heading;   // statement numbers of ACCURACY (--accuracy)
+  std::uint16_t table_row;
+  std::uint16_t table_gap;       // an order without figures
 };
 
-inline constexpr Velm5Configuration velm5_32 = {32, "(8F10.5)", 46, 54, 76, 176, 178, 179, 376};
-inline constexpr Velm5Configuration velm5_24 = {24, "(8F9.5)", 45, 53, 75, 173, 175, 176, 371};
+inline constexpr Velm5Configuration velm5_32 = {
+    .nmax = 32,
+    .values = "(8F10.5)",
+    .date_write = 46,
+    .heading_write = 54,
+    .closing_write = 76,
+    .row_write = 176,
+    .order_write = 178,
+    .solution_write = 179,
+    .singular_write = 376,
+    .table_heading = 900,
+    .table_row = 901,
+    .table_gap = 902,
+};
+inline constexpr Velm5Configuration velm5_24 = {
+    .nmax = 24,
+    .values = "(8F9.5)",
+    .date_write = 45,
+    .heading_write = 53,
+    .closing_write = 75,
+    .row_write = 173,
+    .order_write = 175,
+    .solution_write = 176,
+    .singular_write = 371,
+    .table_heading = 900,
+    .table_row = 901,
+    .table_gap = 902,
+};
 
 #if VELM5_NMAX == 32
 inline constexpr Velm5Configuration BUILD = velm5_32;
@@ -50,3 +81,9 @@ extern SETTINGS settings;
 // The routines of VELM5.
 void INPUT(float* A, float* B, std::int32_t& N);
 void OUTPUT(float* A, float* B, float* BB, std::int32_t& N);
+// With --accuracy or --plot, after the solve of order N: its figures, from
+// the system A, B and the solver's inverse AA and solution BB.
+void ASSESS(float* A, float* B, float* AA, float* BB, std::int32_t& N, solver::Logical& SING,
+            accuracy::OrderFigures& FIGURES);
+// With --accuracy, after the closing record: the table of FIGURES(2 ... NMAX).
+void ACCURACY(accuracy::OrderFigures* FIGURES);
