@@ -15,12 +15,12 @@
 // decisions, made in portable code above this interface, so that a scripted
 // platform exercises them.
 //
-// The end of the run: exit_process() does not return. The POSIX
-// implementation ends the process; a test implementation throws an object
-// of its own, which unwinds to the test. That is why the operations on the
-// path to an exit (the failure report, the stop, every statement operation)
-// are not declared noexcept; with table-based unwinding this costs the
-// production path nothing at run time.
+// The end of the run: exit_process() and exit_from_signal() do not return.
+// The POSIX implementation ends the process; a test implementation throws an
+// object of its own, which unwinds to the test. That is why the operations on
+// the path to an exit (the failure report, the stop, every statement
+// operation, the break handler) are not declared noexcept; with table-based
+// unwinding this costs the production path nothing at run time.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +50,8 @@ struct IoResult {
 enum class InputKind : std::uint8_t {
   regular_file,  // positioned reads, and the position moved past each line
   stream,        // terminal, pipe, device: read one byte at a time
-  unusable,      // the question itself failed (a closed descriptor)
+  unusable,      // the question itself failed (a closed descriptor): every
+                 // read is a read failure
 };
 
 // The largest message catalogue the failure report reads.
@@ -80,10 +81,10 @@ using SignalHandler = void (*)(int);
 
 class Platform {
  public:
-  virtual ~Platform() = default;
-
   // --- Standard input -------------------------------------------------------
-  virtual InputKind input_kind() noexcept = 0;
+  // What standard input is; for a regular file, `position` is set to its
+  // current offset (where the next line starts).
+  virtual InputKind input_kind(std::uint64_t& position) noexcept = 0;
   // One read of up to buffer.size() bytes at the stream's position.
   virtual IoResult read_input(std::span<char> buffer) noexcept = 0;
   // One read of a regular file at `offset`; the position does not move.
@@ -142,8 +143,15 @@ class Platform {
 
   // --- The end of the run ----------------------------------------------------------------
   [[noreturn]] virtual void exit_process(int code) = 0;
-  // From a signal handler: ends at once, runs nothing else.
-  [[noreturn]] virtual void exit_from_signal(int code) noexcept = 0;
+  // From a signal handler: ends at once, runs nothing else (no exit handlers,
+  // no stream flushing).
+  [[noreturn]] virtual void exit_from_signal(int code) = 0;
+
+ protected:
+  // Nothing is destroyed through a Platform*: the run's platform outlives the
+  // run, and a trivial destructor lets posix() be a constant-initialised
+  // object that a signal handler may use at any time.
+  ~Platform() = default;
 };
 
 // The POSIX implementation.
