@@ -1,8 +1,13 @@
 #include "records/catalogue.h"
 
+#include <algorithm>
+
 #include "records/platform.h"
 
 namespace records {
+namespace {
+constexpr long long beyond_int = 10'000'000'000;
+}  // namespace
 
 bool CatalogueScan::feed(std::string_view bytes) noexcept {
   for (char c : bytes) {
@@ -27,7 +32,9 @@ void CatalogueScan::take(char c) noexcept {
     case Phase::digits:
       if (c >= '0' && c <= '9') {
         seen_digit_ = true;
-        if (number_ < 100'000'000) number_ = number_ * 10 + (c - '0');
+        // Held exactly up to a bound beyond every int: a longer number
+        // matches none.
+        number_ = std::min(number_ * 10 + (c - '0'), beyond_int);
         return;
       }
       phase_ = seen_digit_ && (c == ' ' || c == '\t') ? Phase::gap : Phase::skip;

@@ -172,9 +172,13 @@ platform::CatalogueOpen ScriptedPlatform::open_catalogue(const char* path) noexc
     default:
       break;
   }
-  handles_.push_back({&it->second, 0});
+  // The lowest free handle, as the system would give it.
+  std::size_t slot = 0;
+  while (slot < handles_.size() && handles_[slot].catalogue != nullptr) ++slot;
+  if (slot == handles_.size()) handles_.push_back({});
+  handles_[slot] = {&it->second, 0};
   ++open_catalogues;
-  return {Open::Status::opened, first_catalogue_handle + int(handles_.size()) - 1};
+  return {Open::Status::opened, first_catalogue_handle + int(slot)};
 }
 
 IoResult ScriptedPlatform::read_catalogue(int handle, std::span<char> buffer) noexcept {
@@ -193,7 +197,10 @@ IoResult ScriptedPlatform::read_catalogue(int handle, std::span<char> buffer) no
   return {Status::done, n, 0};
 }
 
-void ScriptedPlatform::close_catalogue(int) noexcept { --open_catalogues; }
+void ScriptedPlatform::close_catalogue(int handle) noexcept {
+  handles_.at(std::size_t(handle - first_catalogue_handle)).catalogue = nullptr;
+  --open_catalogues;
+}
 
 int ScriptedPlatform::create_file(const char* path, int& error_number) noexcept {
   if (create_error != 0) {
