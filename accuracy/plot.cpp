@@ -9,7 +9,7 @@ namespace accuracy {
 namespace {
 
 // The picture's geometry, in SVG user units (pixels).
-constexpr double width = 900;
+constexpr double width = 960;
 constexpr double height = 560;
 constexpr double left = 90;     // plot area
 constexpr double right = 640;
@@ -160,10 +160,10 @@ void put_axes(std::string& out, const Axis& a) {
   // precision's unit roundoff, where a backward-stable solver stays.
   const double one = a.y(1.0);
   put_line(out, left, one, right, one, "stroke=\"black\" stroke-width=\"1.5\"");
-  put_text(out, right - 6, one - 6, "end", "1: no correct digit");
+  put_text(out, right - 6, one + 18, "end", "1: no correct digit");
   const double unit = a.y(u);
   put_line(out, left, unit, right, unit, "stroke=\"black\" stroke-dasharray=\"1 3\"");
-  put_text(out, right - 6, unit - 6, "end", "u = 2<tspan dy=\"-6\" font-size=\"9\">-24</tspan>");
+  put_text(out, right - 6, unit + 18, "end", "u = 2<tspan dy=\"-6\" font-size=\"9\">-24</tspan>");
 }
 
 void put_series(std::string& out, const Axis& a, const Series& s, std::span<const OrderFigures> orders) {

@@ -1,7 +1,10 @@
 #include "programs/command_line.h"
 
+#include <cstdlib>
+
 #include "programs/version.h"
 #include "records/platform.h"
+#include "records/write_all.h"
 
 namespace velm::command_line {
 namespace {
@@ -77,25 +80,33 @@ std::string version_line(const Program& program) {
   return std::string(program.name) + " (velm) " + std::string(velm::version) + "\n";
 }
 
+namespace {
+
+// Writes `text` on `stream` and ends the process with `code`, or with 255
+// when text for standard output cannot be written, as a record would fail.
+[[noreturn]] void leave(records::platform::Stream stream, std::string_view text, int code) {
+  const std::string_view parts[] = {text};
+  if (records::write_all(stream, parts) < text.size() && code == 0) code = 255;
+  records::platform::current().exit_process(code);
+  std::abort();  // exit_process does not return
+}
+
+}  // namespace
+
 Options take_options(const Program& program, int argc, char** argv) {
   const Parsed p = parse(program, std::span<const char* const>(argv + 1, argc > 1 ? std::size_t(argc - 1) : 0));
-  std::string text;
-  int code = 0;
-  int fd = records::platform::standard_output;
+  using records::platform::Stream;
   switch (p.action) {
     case Action::run: return p.options;
-    case Action::help: text = usage(program); break;
-    case Action::version: text = version_line(program); break;
-    case Action::usage_error:
-      text = p.message;
-      code = exit_usage;
-      fd = records::platform::standard_error;
-      break;
+    case Action::help: leave(Stream::output, usage(program), 0);
+    case Action::version: leave(Stream::output, version_line(program), 0);
+    case Action::usage_error: break;
   }
-  const std::string_view parts[] = {text};
-  // Help that cannot be shown is a failed run, as a record would be.
-  if (records::platform::write_parts(fd, parts) < text.size() && code == 0) code = 255;
-  records::platform::exit_process(code);
+  leave(Stream::error, p.message, exit_usage);
+}
+
+void fail_before_run(const Program& program, std::string_view message) {
+  leave(records::platform::Stream::error, std::string(program.name) + ": " + std::string(message) + "\n", exit_usage);
 }
 
 }  // namespace velm::command_line

@@ -50,6 +50,11 @@ std::string version_line(const Program& program);
 // the process (exit code 0, 0, 2).
 Options take_options(const Program& program, int argc, char** argv);
 
+// Ends the process before the run for a failure of the command line's
+// making (a plot file that cannot be created): "NAME: MESSAGE" and LF on
+// standard error, exit code 2.
+[[noreturn]] void fail_before_run(const Program& program, std::string_view message);
+
 // Exit code of a usage error: none of the codes of a run (1, 252, 254, 255).
 inline constexpr int exit_usage = 2;
 

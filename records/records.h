@@ -55,6 +55,11 @@ void start_records();
 // exit code 1 (0 for an empty text).
 [[noreturn]] void stop_with_text(std::string_view text);
 
+// Ends the run after a failure that a program finds outside its record
+// statements (VELM5's plot file): `message` as a line of its own on
+// standard error, the open console line ended, exit code `code`.
+[[noreturn]] void stop_with_message(std::string_view message, int code);
+
 // One running routine on the call chain that the failure report names.
 //
 // Each routine declares one as its first statement, with its name; the main

@@ -12,6 +12,7 @@
 #include "accuracy/elimination.h"
 #include "accuracy/exact.h"
 #include "accuracy/hilbert.h"
+#include "accuracy/plot.h"
 
 namespace accuracy {
 namespace {
@@ -271,6 +272,34 @@ TEST(Assess, ValuesThatAreNotFinite) {
 TEST(DistanceFromOnes, IsTheLargestDeviation) {
   const float x[] = {1.0f, 0.75f, 1.125f, 1.0f};
   EXPECT_EQ(distance_from_ones(x, 4), 0.25);
+}
+
+}  // namespace
+}  // namespace accuracy
+
+namespace accuracy {
+namespace {
+
+int polylines(const std::string& svg) {
+  int n = 0;
+  for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1)) ++n;
+  return n;
+}
+
+// A line breaks where an order has no figures or a value cannot stand on a
+// logarithmic axis (0, an infinity).
+TEST(Plot, GapsWhereAValueCannotBeDrawn) {
+  std::vector<OrderFigures> orders;
+  for (int n = 2; n <= 8; ++n) orders.push_back({n, true, 1e3 * n, 1e4 * n, 1e-8, 1e-2, 1e-3, 1e-2});
+  EXPECT_EQ(polylines(plot_svg(orders)), 7);
+  orders[2].figures = false;                                       // every series breaks at order 4
+  orders[0].backward_error = 0.0;                                   // one point less, no break
+  orders[4].error = std::numeric_limits<double>::infinity();        // the error breaks again at 6
+  const std::string svg = plot_svg(orders);
+  EXPECT_EQ(polylines(svg), 7 * 2 + 1);
+  EXPECT_NE(svg.find("orders 2 to 8"), std::string::npos);
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
 }
 
 }  // namespace

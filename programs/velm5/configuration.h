@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "accuracy/plot.h"
+#include "programs/command_line.h"
 #include "solver/column_major.h"
 #include "solver/gaussj.h"
 
@@ -87,3 +89,10 @@ void ASSESS(float* A, float* B, float* AA, float* BB, std::int32_t& N, solver::L
             accuracy::OrderFigures& FIGURES);
 // With --accuracy, after the closing record: the table of FIGURES(2 ... NMAX).
 void ACCURACY(accuracy::OrderFigures* FIGURES);
+// With --plot PATH: creates the file before the run, or ends the process
+// with a message and exit code 2; returns its handle.
+int OPEN_PLOT(const velm::command_line::Program& program, const std::string& path);
+// The picture of FIGURES(2 ... NMAX) into the file; a failure ends the run
+// with a message and exit code 255.
+void PLOT(accuracy::OrderFigures* FIGURES, const velm::command_line::Program& program, const std::string& path,
+          int handle);

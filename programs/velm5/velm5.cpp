@@ -18,6 +18,7 @@ constexpr std::uint32_t CALL_GAUSSJ = 0x000B6;
 constexpr std::uint32_t CALL_OUTPUT = 0x000D0;
 constexpr std::uint32_t CALL_ASSESS = 0x000E4;
 constexpr std::uint32_t CALL_ACCURACY = 0x00104;
+constexpr std::uint32_t CALL_PLOT = 0x0011A;
 
 constexpr velm::command_line::Program COMMAND_LINE{
 #if VELM5_NMAX == 32
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   records::Routine self{"VELM5"};
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
   const bool assessing = options.accuracy || options.plot.has_value();
+  const int plot_file = options.plot ? OPEN_PLOT(COMMAND_LINE, *options.plot) : -1;
   records::start_records();
   settings.IOUT = 6;
   settings.NMAX = BUILD.nmax;
@@ -88,5 +90,6 @@ int main(int argc, char** argv) {
   records::begin_write({BUILD.closing_write, settings.IOUT, "(/)"});
   records::end_statement();
   if (options.accuracy) self.call(CALL_ACCURACY, ACCURACY, FIGURES);
+  if (options.plot) self.call(CALL_PLOT, PLOT, FIGURES, COMMAND_LINE, *options.plot, plot_file);
   records::stop_with_text("END VELM5 PROGRAM");
 }

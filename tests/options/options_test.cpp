@@ -1,6 +1,10 @@
 // The programs' command line and the accuracy report, end to end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -147,6 +151,65 @@ TEST(Accuracy, Velm5TableAfterTheClassicOutput) {
     EXPECT_EQ(with.err, plain.err);
     EXPECT_EQ(with.exit_code, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string temporary_path(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/velm-options-" + std::to_string(::getpid()) + "-" + name;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The plot: the classic output unchanged, and a picture that an XML parser
+// accepts and a real SVG renderer draws.
+TEST(Plot, WellFormedAndRendered) {
+  ASSERT_STRNE(XMLLINT, "") << "xmllint (libxml2-utils) is needed";
+  ASSERT_STRNE(RSVG_CONVERT, "") << "rsvg-convert (librsvg2-bin) is needed";
+  for (const char* program : {"velm5", "velm5-24"}) {
+    const std::string svg = temporary_path(std::string(program) + ".svg");
+    const std::string png = temporary_path(std::string(program) + ".png");
+    ChildResult plain = run(program, {});
+    ChildResult with = run(program, {"--plot", "ignored.svg", "--plot=" + svg});
+    ASSERT_TRUE(mask_date(plain.out) && mask_date(with.out));
+    EXPECT_EQ(with.out, plain.out);
+    EXPECT_EQ(with.err, plain.err);
+    EXPECT_EQ(with.exit_code, 1);
+    const std::string text = read_file(svg);
+    EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_EQ(count(text, "<polyline"), 7) << "one unbroken line per series";
+    for (const char* label : {"order N", "1: no correct digit", "backward error", "condition number of H(N)"})
+      EXPECT_NE(text.find(label), std::string::npos) << label;
+    EXPECT_EQ(run_child({XMLLINT, "--noout", svg}).exit_code, 0);
+    const ChildResult rendered = run_child({RSVG_CONVERT, "--format=png", "--output=" + png, svg});
+    EXPECT_EQ(rendered.exit_code, 0) << rendered.err;
+    EXPECT_TRUE(read_file(png).starts_with("\x89PNG\r\n\x1a\n"));
+    std::remove(svg.c_str());
+    std::remove(png.c_str());
+  }
+}
+
+TEST(Plot, FileThatCannotBeCreatedStopsBeforeAnything) {
+  const ChildResult r = run("velm5", {"--accuracy", "--plot", "/nonexistent-velm-dir/plot.svg"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "velm5: cannot create the plot file '/nonexistent-velm-dir/plot.svg': No such file or directory\n");
+}
+
+TEST(Plot, FileThatCannotBeWrittenEndsAfterTheClassicOutput) {
+  ChildResult plain = run("velm5", {});
+  ChildResult r = run("velm5", {"--plot", "/dev/full"});
+  ASSERT_TRUE(mask_date(plain.out) && mask_date(r.out));
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_EQ(r.err, "\r\nvelm5: cannot write the plot file '/dev/full': No space left on device\r\n");
 }
 
 }  // namespace
