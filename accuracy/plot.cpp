@@ -94,13 +94,21 @@ Axis axis_for(std::span<const OrderFigures> orders) {
   return a;
 }
 
+// ` NAME="V"`, V a coordinate.
+void put_attribute(std::string& out, std::string_view name, double v) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  put_coordinate(out, v);
+  out += '"';
+}
+
 void put_text(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
               std::string_view extra = {}) {
-  out += "<text x=\"";
-  put_coordinate(out, x);
-  out += "\" y=\"";
-  put_coordinate(out, y);
-  out += "\" text-anchor=\"";
+  out += "<text";
+  put_attribute(out, "x", x);
+  put_attribute(out, "y", y);
+  out += " text-anchor=\"";
   out += anchor;
   out += '"';
   out += extra;
@@ -110,15 +118,12 @@ void put_text(std::string& out, double x, double y, std::string_view anchor, std
 }
 
 void put_line(std::string& out, double x1, double y1, double x2, double y2, std::string_view style) {
-  out += "<line x1=\"";
-  put_coordinate(out, x1);
-  out += "\" y1=\"";
-  put_coordinate(out, y1);
-  out += "\" x2=\"";
-  put_coordinate(out, x2);
-  out += "\" y2=\"";
-  put_coordinate(out, y2);
-  out += "\" ";
+  out += "<line";
+  put_attribute(out, "x1", x1);
+  put_attribute(out, "y1", y1);
+  put_attribute(out, "x2", x2);
+  put_attribute(out, "y2", y2);
+  out += ' ';
   out += style;
   out += "/>\n";
 }
@@ -127,11 +132,10 @@ void put_axes(std::string& out, const Axis& a) {
   for (int d = a.low; d <= a.high; d += decades_per_label) {
     const double y = a.y(std::pow(10.0, d));
     put_line(out, left, y, right, y, "stroke=\"#e0e0e0\"");
-    out += "<text x=\"";
-    put_coordinate(out, left - 8);
-    out += "\" y=\"";
-    put_coordinate(out, y + 4);
-    out += "\" text-anchor=\"end\">10<tspan dy=\"-6\" font-size=\"9\">";
+    out += "<text";
+    put_attribute(out, "x", left - 8);
+    put_attribute(out, "y", y + 4);
+    out += " text-anchor=\"end\">10<tspan dy=\"-6\" font-size=\"9\">";
     put_integer(out, d);
     out += "</tspan></text>\n";
   }
@@ -142,15 +146,12 @@ void put_axes(std::string& out, const Axis& a) {
     char label[12];
     put_text(out, x, bottom + 18, "middle", {label, std::size_t(std::to_chars(label, label + 12, n).ptr - label)});
   }
-  out += "<rect x=\"";
-  put_coordinate(out, left);
-  out += "\" y=\"";
-  put_coordinate(out, top);
-  out += "\" width=\"";
-  put_coordinate(out, right - left);
-  out += "\" height=\"";
-  put_coordinate(out, bottom - top);
-  out += "\" fill=\"none\" stroke=\"black\"/>\n";
+  out += "<rect";
+  put_attribute(out, "x", left);
+  put_attribute(out, "y", top);
+  put_attribute(out, "width", right - left);
+  put_attribute(out, "height", bottom - top);
+  out += " fill=\"none\" stroke=\"black\"/>\n";
   put_text(out, (left + right) / 2, bottom + 42, "middle", "order N");
   out += "<text transform=\"translate(24 ";
   put_coordinate(out, (top + bottom) / 2);
@@ -209,11 +210,10 @@ void put_legend(std::string& out) {
 
 std::string plot_svg(std::span<const OrderFigures> orders) {
   const Axis a = axis_for(orders);
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
-  put_coordinate(out, width);
-  out += "\" height=\"";
-  put_coordinate(out, height);
-  out += "\" font-family=\"sans-serif\" font-size=\"13\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"";
+  put_attribute(out, "width", width);
+  put_attribute(out, "height", height);
+  out += " font-family=\"sans-serif\" font-size=\"13\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   std::string title = "Hilbert systems of orders ";
   put_integer(title, a.first);
   title += " to ";

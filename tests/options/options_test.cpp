@@ -93,25 +93,27 @@ TEST(Accuracy, AddsToTheClassicOutputOnly) {
   }
 }
 
-// 2x + y = 3, x + y = 2: solved exactly; the condition number is 3 x 3.
-TEST(Accuracy, ExactSolutionOfVelm3) {
-  const ChildResult r = run("velm3", {"--accuracy"}, "2\n2\n1\n3\n1\n1\n2\nn\n");
-  const std::string expected = "\r\n\r\n    ACCURACY" + line("    CONDITION NUMBER             9.0000E+00") +
-                               line("    FROM THE COMPUTED INVERSE    9.0000E+00") +
-                               line("    BACKWARD ERROR               0.0000E-01") +
-                               line("    ERROR BOUND                  2.5034E-06") +  // 42 u
-                               line("    ERROR                        0.0000E-01") + "\r\n EVALUATE MORE?";
-  EXPECT_NE(r.out.find(expected), std::string::npos) << visible(r.out);
-}
-
-TEST(Accuracy, SingularMatricesAndValuesThatAreNotFinite) {
+// The report after each evaluation, between the solution and the question
+// whether to go on.
+TEST(Accuracy, ReportsOfVelm3AndVelm4) {
   struct Case {
     const char* program;
     const char* input;
     std::string records;  // after the ACCURACY heading
   };
   const std::string ill = line("WARNING -- MATRIX IS ILL-CONDITIONED IN SINGLE PRECISION");
+  const std::string condition9 =
+      line("    CONDITION NUMBER             9.0000E+00") + line("    FROM THE COMPUTED INVERSE    9.0000E+00");
   const Case cases[] = {
+      // 2x + y = 3, x + y = 2: solved exactly; the condition number is 3 x 3
+      // and the bound's rounding term 42 u.
+      {"velm3", "2\n2\n1\n3\n1\n1\n2\nn\n",
+       condition9 + line("    BACKWARD ERROR               0.0000E-01") +
+           line("    ERROR BOUND                  2.5034E-06") + line("    ERROR                        0.0000E-01")},
+      // The same matrix without constant vectors: its inverse is exact.
+      {"velm4", "2\n0\n2\n1\n1\n1\nn\n",
+       condition9 + line("    ERROR                        0.0000E-01") +
+           line("    RESIDUAL                     0.0000E-01")},
       // 3 fl(1/3) - 1 = 2^-25: single precision cancels the second pivot;
       // the condition number is 4 x 4 x 2^25.
       {"velm3", "2\n3\n1\n4\n1\n0.33333334\n1.33333334\nn\n",
@@ -127,16 +129,6 @@ TEST(Accuracy, SingularMatricesAndValuesThatAreNotFinite) {
         << visible(r.out);
     EXPECT_EQ(r.exit_code, 1);
   }
-}
-
-// VELM4 with no constant vector: the figures of the inverse.
-TEST(Accuracy, InverseOfVelm4) {
-  const ChildResult r = run("velm4", {"--accuracy"}, "2\n0\n2\n1\n1\n1\nn\n");
-  const std::string expected = "\r\n\r\n    ACCURACY" + line("    CONDITION NUMBER             9.0000E+00") +
-                               line("    FROM THE COMPUTED INVERSE    9.0000E+00") +
-                               line("    ERROR                        0.0000E-01") +
-                               line("    RESIDUAL                     0.0000E-01") + "\r\n EVALUATE MORE?";
-  EXPECT_NE(r.out.find(expected), std::string::npos) << visible(r.out);
 }
 
 // VELM5's table: the classic output, then the table, then the stop.
