@@ -102,8 +102,9 @@ TEST(Elimination, InvertsLikeFractionsDo) {
     IntegerRows m{elements, n, columns};
     auto reference = std::vector(std::size_t(n), std::vector<Rational>(std::size_t(columns)));
     for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < n; ++j) reference[i][j] = m(i, j) = digit(random) * (trial % 3 == 0 ? 1 << 20 : 1);
-      reference[i][n + i] = m(i, n + i) = 1;
+      for (int j = 0; j < n; ++j) m(i, j) = digit(random) * (trial % 3 == 0 ? 1 << 20 : 1);
+      m(i, n + i) = 1;
+      for (int c = 0; c < columns; ++c) reference[i][c] = Rational(m(i, c));
     }
     // The reference: pivot on the first non-zero element, divide through.
     int rank = 0;
