@@ -11,13 +11,8 @@ add_executable(fault_tests
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp)
 target_link_libraries(fault_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
 target_compile_definitions(fault_tests PRIVATE MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
-foreach(program IN ITEMS velm5 velm5-24 velm3 velm4)
-  if(TARGET ${program})
-    add_dependencies(fault_tests ${program})
-  endif()
-endforeach()
-set_target_properties(fault_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-gtest_discover_tests(fault_tests DISCOVERY_TIMEOUT 60)
+add_dependencies(fault_tests ${VELM_PROGRAMS})
+velm_discover_tests(fault_tests faults)
 
 # `cmake --install` of this build tree into a temporary prefix, and the
 # installed programs run from there.
@@ -26,10 +21,5 @@ target_link_libraries(install_tests PRIVATE velm_test_support velm_test_env GTes
 target_compile_definitions(install_tests PRIVATE
   MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt"
   CMAKE_COMMAND="${CMAKE_COMMAND}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
-foreach(program IN ITEMS velm5 velm5-24 velm3 velm4)
-  if(TARGET ${program})
-    add_dependencies(install_tests ${program})
-  endif()
-endforeach()
-set_target_properties(install_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-gtest_discover_tests(install_tests DISCOVERY_TIMEOUT 60)
+add_dependencies(install_tests ${VELM_PROGRAMS})
+velm_discover_tests(install_tests install)
