@@ -29,7 +29,8 @@ target_compile_definitions(velm_test_env INTERFACE "VELM_EMULATOR=\"${velm_emula
 #   install      the installed tree, the package and the manual pages
 # A case that needs a tool the machine lacks reports itself skipped
 # (GTEST_SKIP), with the reason, and never passes.
+# Further arguments are more test properties, as name-value pairs.
 function(velm_discover_tests target label)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} ${ARGN})
 endfunction()
