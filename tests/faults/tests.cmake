@@ -22,7 +22,7 @@ velm_discover_tests(fault_tests faults)
 # other builds report the package's cases as skipped.
 set(package_file "")
 set(package_fixture "")
-if(VELM_STATIC AND NOT VELM_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+if(VELM_PACKAGE_FILE AND VELM_STATIC AND NOT VELM_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   set(package_file ${VELM_PACKAGE_FILE})
   cmake_path(GET package_file PARENT_PATH package_dir)
   add_test(NAME package.build
