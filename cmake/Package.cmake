@@ -7,6 +7,7 @@
 # What only the package needs (the copyright file, the changelog and the
 # lintian overrides) is the install component `debian`, left out of a plain
 # `cmake --install`.
+#
 # The package is the top-level project's: velm taken in by another project
 # with add_subdirectory leaves that project's packaging alone.
 if(NOT PROJECT_IS_TOP_LEVEL)

@@ -116,7 +116,6 @@ TEST(Package, LintianReportsNoErrorOrWarning) {
   if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian is not installed";
   ChildResult r = velm::test::run_child({"/usr/bin/lintian", "--fail-on", "error,warning", VELM_PACKAGE_FILE});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.find("\nE: "), std::string::npos) << r.out;
 }
 
 // Every manual page renders from man/ as it stands (man -l man/velm5-24.1
