@@ -11,5 +11,4 @@ target_compile_definitions(options_tests PRIVATE
   XMLLINT="${VELM_XMLLINT}"
   RSVG_CONVERT="${VELM_RSVG_CONVERT}")
 add_dependencies(options_tests velm3 velm4 velm5 velm5-24)
-set_target_properties(options_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-gtest_discover_tests(options_tests DISCOVERY_TIMEOUT 60)
+velm_discover_tests(options_tests end-to-end)
