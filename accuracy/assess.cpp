@@ -64,10 +64,13 @@ const Dyadic one{1, 0};
 // The stored system as integers: row i of [A | I | B] times 2^scale[i],
 // the least power of two that makes row i of A and B whole, then eliminated.
 struct Eliminated {
-  std::vector<Integer> elements;
+  int n;
+  std::vector<Integer> elements;  // n rows of 2n + vectors columns
   std::vector<long> scale;
-  IntegerRows rows;
   Elimination elimination;
+  const Integer& operator()(int i, int j) const {
+    return elements[std::size_t(i) * (elements.size() / std::size_t(n)) + std::size_t(j)];
+  }
 };
 
 std::vector<long> row_scales(const Exact& A, const Exact& B) {
@@ -87,7 +90,10 @@ std::vector<long> row_scales(const Exact& A, const Exact& B) {
   return scale;
 }
 
-Integer whole(const Dyadic& v, long scale) { return v.mantissa << unsigned(v.exponent + scale); }
+// v x 2^scale, whole by the choice of scale.
+Integer whole(const Dyadic& v, long scale) {
+  return is_zero(v) ? Integer(0) : Integer(v.mantissa << unsigned(v.exponent + scale));
+}
 
 Eliminated eliminate(const Exact& A, const Exact& B) {
   const int n = A.rows;
@@ -102,13 +108,13 @@ Eliminated eliminate(const Exact& A, const Exact& B) {
     for (int l = 0; l < B.columns; ++l) m(i, 2 * n + l) = whole(B(i, l), s);
   }
   Elimination elimination(m);
-  return {std::move(elements), std::move(scale), m, std::move(elimination)};
+  return {n, std::move(elements), std::move(scale), std::move(elimination)};
 }
 
 // With S A, S = diag(2^scale), and the elimination leaving d x (S A)^-1 [I | S b]:
 // d A^-1 (i, j) = m(i, n + j) x 2^scale[j] and d x*(i) = m(i, 2n + l).
 Dyadic scaled_inverse(const Eliminated& e, int i, int j) {
-  return {e.rows(i, e.rows.rows + j), e.scale[std::size_t(j)]};
+  return {e(i, e.n + j), e.scale[std::size_t(j)]};
 }
 
 // A quotient of two exact values, compared with others without rounding.
@@ -162,7 +168,7 @@ void vector_figures(const Exact& A, const Exact& B, const Exact& X, const Exact&
   Dyadic difference;
   Dyadic exact_size;
   for (int i = 0; i < n; ++i) {
-    const Dyadic y{e.rows(i, 2 * n + l), 0};
+    const Dyadic y{e(i, 2 * n + l), 0};
     difference = max(difference, magnitude(x(i, l) * d - y));
     exact_size = max(exact_size, magnitude(y));
   }
