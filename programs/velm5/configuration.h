@@ -16,6 +16,8 @@
 #endif
 
 struct Velm5Configuration {
+  std::string_view program;      // the command's name
+  std::string_view summary;      // what it does, for --help
   std::int32_t nmax;             // largest order; row count of every array
   std::string_view values;       // format of the value records of the report
   std::uint16_t date_write;      // statement numbers of the main routine
@@ -31,6 +33,11 @@ struct Velm5Configuration {
 };
 
 inline constexpr Velm5Configuration velm5_32 = {
+    .program = "velm5",
+    .summary =
+        "Builds the Hilbert system of every order from 2 to 32, with right-hand sides\n"
+        "whose exact solution is all ones, solves each by Gauss-Jordan elimination in\n"
+        "single precision and prints the solutions. It reads nothing.\n",
     .nmax = 32,
     .values = "(8F10.5)",
     .date_write = 46,
@@ -45,6 +52,12 @@ inline constexpr Velm5Configuration velm5_32 = {
     .table_gap = 902,
 };
 inline constexpr Velm5Configuration velm5_24 = {
+    .program = "velm5-24",
+    .summary =
+        "Builds the Hilbert system of every order from 2 to 24, with right-hand sides\n"
+        "whose exact solution is all ones, solves each by Gauss-Jordan elimination in\n"
+        "single precision and prints the solutions, one column narrower than velm5.\n"
+        "It reads nothing.\n",
     .nmax = 24,
     .values = "(8F9.5)",
     .date_write = 45,

@@ -21,16 +21,9 @@ constexpr std::uint32_t CALL_ACCURACY = 0x00104;
 constexpr std::uint32_t CALL_PLOT = 0x0011A;
 
 constexpr velm::command_line::Program COMMAND_LINE{
-#if VELM5_NMAX == 32
-    .name = "velm5",
-#else
-    .name = "velm5-24",
-#endif
+    .name = BUILD.program,
     .plot = true,
-    .summary =
-        "Builds the Hilbert system of every order from 2 to NMAX, with right-hand sides\n"
-        "whose exact solution is all ones, solves each by Gauss-Jordan elimination in\n"
-        "single precision and prints the solutions. It reads nothing.\n",
+    .summary = BUILD.summary,
     .options =
         "  --accuracy     after the solutions, a table of how good each one is, computed\n"
         "                 exactly: the condition number of the stored matrix and of the\n"
