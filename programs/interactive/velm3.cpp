@@ -18,10 +18,10 @@ constexpr velm::command_line::Program COMMAND_LINE{
         "The answers come from standard input, one per line, typed or from a file:\n"
         "  velm3 < answers.txt\n",
     .options =
-        "  --accuracy     after each solution (or inverse), how good it is, computed\n"
-    "                 exactly from the stored single-precision system: the\n"
-    "                 condition number, the same from the computed inverse,\n"
-    "                 the backward error, the error bound and the true error\n",
+        "  --accuracy     after each solution, how good it is, computed exactly from\n"
+        "                 the stored single-precision system: the condition number,\n"
+        "                 the same from the computed inverse, the backward error,\n"
+        "                 the error bound and the true error\n",
 };
 
 // The statements that the shared steps make, then those of this program alone.

@@ -20,10 +20,10 @@ constexpr velm::command_line::Program COMMAND_LINE{
         "  velm4 < answers.txt\n",
     .options =
         "  --accuracy     after each solution (or inverse), how good it is, computed\n"
-    "                 exactly from the stored single-precision system: the\n"
-    "                 condition number, the same from the computed inverse,\n"
-    "                 the backward error, the error bound and the true error;\n"
-    "                 for the inverse its error and residual\n",
+        "                 exactly from the stored single-precision system: the\n"
+        "                 condition number, the same from the computed inverse,\n"
+        "                 the backward error, the error bound and the true error;\n"
+        "                 for the inverse its error and residual\n",
 };
 
 // The statements that the shared steps make, then those of this program alone.
