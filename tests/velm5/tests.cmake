@@ -10,3 +10,8 @@ add_executable(velm5_hilbert_tests ${CMAKE_CURRENT_LIST_DIR}/hilbert_test.cpp ${
 target_compile_definitions(velm5_hilbert_tests PRIVATE VELM5_NMAX=32)
 target_link_libraries(velm5_hilbert_tests PRIVATE records GTest::gtest_main)
 velm_discover_tests(velm5_hilbert_tests unit)
+
+add_executable(velm5_plot_tests ${CMAKE_CURRENT_LIST_DIR}/plot_test.cpp ${PROJECT_SOURCE_DIR}/programs/velm5/plot.cpp)
+target_compile_definitions(velm5_plot_tests PRIVATE VELM5_NMAX=32)
+target_link_libraries(velm5_plot_tests PRIVATE accuracy velm_command_line velm_scripted_platform GTest::gtest_main)
+velm_discover_tests(velm5_plot_tests unit)
