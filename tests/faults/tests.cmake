@@ -8,7 +8,8 @@ add_executable(fault_tests
   ${CMAKE_CURRENT_LIST_DIR}/output_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_end_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/break_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/accuracy_fault_test.cpp)
 target_link_libraries(fault_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
 target_compile_definitions(fault_tests PRIVATE MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
 add_dependencies(fault_tests ${VELM_PROGRAMS})
