@@ -1,12 +1,20 @@
 #include "accuracy/hilbert.h"
 
+#include <vector>
+
 namespace accuracy {
 namespace {
 
-// The binomial coefficient C(n, k), 0 <= k <= n.
-Integer binomial(std::int32_t n, std::int32_t k) {
-  Integer c = 1;
-  for (std::int32_t i = 1; i <= k; ++i) c = c * (n - k + i) / i;  // exact at every step
+// Pascal's triangle up to row `rows`: C(n, k) at n * (rows + 1) + k.
+std::vector<Integer> binomials(std::int32_t rows) {
+  const std::size_t width = std::size_t(rows) + 1;
+  std::vector<Integer> c(width * width);
+  for (std::int32_t n = 0; n <= rows; ++n) {
+    c[std::size_t(n) * width] = 1;
+    for (std::int32_t k = 1; k <= n; ++k)
+      c[std::size_t(n) * width + std::size_t(k)] =
+          c[std::size_t(n - 1) * width + std::size_t(k - 1)] + c[std::size_t(n - 1) * width + std::size_t(k)];
+  }
   return c;
 }
 
@@ -23,12 +31,17 @@ Fraction hilbert_condition(std::int32_t n) {
     sum_numerator = sum_numerator * j + sum_denominator;
     sum_denominator *= j;
   }
+  const std::int32_t rows = 2 * n;
+  const std::vector<Integer> c = binomials(rows);
+  auto C = [&](std::int32_t a, std::int32_t b) -> const Integer& {
+    return c[std::size_t(a) * std::size_t(rows + 1) + std::size_t(b)];
+  };
   Integer largest = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
     Integer row = 0;
     for (std::int32_t j = 1; j <= n; ++j) {
-      const Integer c = binomial(i + j - 2, i - 1);
-      row += (i + j - 1) * binomial(n + i - 1, n - j) * binomial(n + j - 1, n - i) * c * c;
+      const Integer& middle = C(i + j - 2, i - 1);
+      row += (i + j - 1) * C(n + i - 1, n - j) * C(n + j - 1, n - i) * middle * middle;
     }
     if (row > largest) largest = row;
   }
