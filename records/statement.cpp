@@ -8,10 +8,10 @@
 #include "records/format.h"
 #include "records/input_fields.h"
 #include "records/input_line.h"
-#include "records/platform.h"
 #include "records/real_output.h"
 #include "records/records.h"
 #include "records/report.h"
+#include "records/write_all.h"
 
 namespace records {
 namespace {
@@ -61,17 +61,15 @@ std::string_view carriage_control(char first) {
   }
 }
 
+// Sends the record to standard output: its line control, then its text, in
+// one gathered write that the stream may take in pieces.
 void send_record() {
-  if (statement.length == 0) {
-    const std::string_view parts[] = {"\r\n"};
-    if (platform::write_parts(platform::standard_output, parts) < 2) fail(error::control_refused);
-    return;
-  }
-  const std::string_view control = carriage_control(statement.record[0]);
-  const std::string_view text(statement.record + 1, std::size_t(statement.length - 1));
+  const bool empty = statement.length == 0;
+  const std::string_view control = empty ? "\r\n" : carriage_control(statement.record[0]);
+  const std::string_view text = empty ? "" : std::string_view(statement.record + 1, std::size_t(statement.length - 1));
   const std::string_view parts[] = {control, text};
-  std::size_t written = platform::write_parts(platform::standard_output, parts);
-  set_open_line();
+  const std::size_t written = write_all(platform::Stream::output, parts);
+  if (!empty) set_open_line();
   if (written < control.size()) fail(error::control_refused);
   if (written < control.size() + text.size()) fail(error::text_refused);
 }
@@ -242,6 +240,20 @@ std::span<char> text_field(std::size_t length) {
   return w == 0 ? std::span<char>() : take_field(w);
 }
 
+// Writes a real item of either precision through the next F or E
+// descriptor, or list-directed.
+template <class Real>
+void write_real(Real item) {
+  if (statement.list_directed) {
+    list_directed_separator();
+    convert_real(item, list_directed_real, take_field(list_directed_real.width));
+    return;
+  }
+  const FormatToken& d = next_descriptor();
+  require(d, 'F');
+  convert_real(item, real_field(d), take_field(d.width));
+}
+
 }  // namespace
 
 void begin_write(const Statement& s) {
@@ -273,20 +285,16 @@ void transfer_integer(std::int32_t& item) {
   }
 }
 
+void transfer_real(double& item) {
+  if (statement.direction == Direction::read) fail(error::not_real);
+  write_real(item);
+}
+
 void transfer_real(float& item) {
-  if (statement.list_directed) {
-    list_directed_separator();
-    convert_real(item, list_directed_real, take_field(list_directed_real.width));
-    return;
-  }
+  if (statement.direction == Direction::write) return write_real(item);
   const FormatToken& d = next_descriptor();
   require(d, 'F');
-  std::span<char> field = take_field(d.width);
-  if (statement.direction == Direction::write) {
-    convert_real(item, real_field(d), field);
-  } else if (int error = read_real_field(as_input(field), d.decimals, item); error != 0) {
-    fail(error);
-  }
+  if (int error = read_real_field(as_input(take_field(d.width)), d.decimals, item); error != 0) fail(error);
 }
 
 void transfer_text(std::span<char> item) {
