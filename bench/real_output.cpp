@@ -37,8 +37,9 @@ const std::vector<float>& values() {
 }
 
 void per_field(benchmark::State& state) {
-  state.counters["per_field"] = benchmark::Counter(
-      static_cast<double>(values().size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_field"] =
+      benchmark::Counter(static_cast<double>(values().size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ours(benchmark::State& state, records::RealField desc) {
@@ -57,7 +58,8 @@ void with_to_chars(benchmark::State& state, std::chars_format format, int precis
   char text[64];
   for (auto _ : state) {
     for (float v : values()) {
-      const auto length = static_cast<std::size_t>(std::to_chars(text, text + sizeof text, v, format, precision).ptr - text);
+      const auto length =
+          static_cast<std::size_t>(std::to_chars(text, text + sizeof text, v, format, precision).ptr - text);
       if (length > width) {
         std::memset(field, '*', width);
       } else {

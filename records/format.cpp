@@ -113,17 +113,10 @@ FormatToken next_format_token(Cursor& f) noexcept {
     f.skip_blanks();
     if (f.at_end()) return error_token(error::bad_format);
     switch (f.peek()) {
-      case ',':
-        ++f.at;
-        continue;
-      case ')':
-        ++f.at;
-        return token(FormatToken::Kind::close);
-      case '/':
-        ++f.at;
-        return token(FormatToken::Kind::slash);
-      case '\'':
-        return literal(f);
+      case ',': ++f.at; continue;
+      case ')': ++f.at; return token(FormatToken::Kind::close);
+      case '/': ++f.at; return token(FormatToken::Kind::slash);
+      case '\'': return literal(f);
       default:
         if (is_data_letter(f.peek())) return data_descriptor(f, 1);
         return counted(f);

@@ -21,10 +21,10 @@ struct FormatToken {
   enum class Kind : std::uint8_t {
     literal,  // text: the characters between the apostrophes, '' still doubled
     slash,
-    scale,    // value: k
-    data,     // letter, repeat, width (0 for a bare A), decimals
-    close,    // the closing parenthesis of the whole format
-    error,    // value: the error number
+    scale,  // value: k
+    data,   // letter, repeat, width (0 for a bare A), decimals
+    close,  // the closing parenthesis of the whole format
+    error,  // value: the error number
   };
   Kind kind = Kind::error;
   char letter = 0;  // 'I', 'F', 'E' or 'A'

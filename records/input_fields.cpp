@@ -19,9 +19,7 @@ namespace {
 // the digits so far are below 10^17.
 constexpr std::uint64_t below_18_digits = 100'000'000'000'000'000;
 
-constexpr bool is_exponent_letter(char c) noexcept {
-  return c == 'E' || c == 'e' || c == 'D' || c == 'd';
-}
+constexpr bool is_exponent_letter(char c) noexcept { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
 // 0 ... 9 for a digit, 10 or more for any other character.
 constexpr unsigned digit_value(char c) noexcept { return static_cast<unsigned char>(c) - unsigned{'0'}; }
@@ -51,7 +49,7 @@ struct Decimal {
   if (top > 127) return std::numeric_limits<float>::infinity();
   // A normal float keeps 24 bits; a subnormal one those above 2^-149.
   const int kept = top >= -126 ? 24 : 150 + top;
-  if (kept < 0) return 0.0f;  // below 2^-150, under half the least subnormal
+  if (kept < 0) return 0.0f;      // below 2^-150, under half the least subnormal
   const int dropped = 64 - kept;  // 40 ... 64
   const u64 mantissa = kept == 0 ? 0 : significand >> dropped;
   const u64 rest = dropped == 64 ? significand : significand & ((u64{1} << dropped) - 1);
@@ -158,14 +156,11 @@ float divide_by_large_power_of_five(u64 digits, int n, int exponent) noexcept {
 float nearest_float(const Decimal& decimal) noexcept {
   // Digits and a power of ten that are both exact floats: one correctly
   // rounded multiplication or division gives the nearest float.
-  constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                    1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
   constexpr int exact_power_limit = 10;
-  if (decimal.digits <= (1u << 24) && decimal.exponent >= -exact_power_limit &&
-      decimal.exponent <= exact_power_limit) {
+  if (decimal.digits <= (1u << 24) && decimal.exponent >= -exact_power_limit && decimal.exponent <= exact_power_limit) {
     const auto digits = static_cast<float>(decimal.digits);
-    return decimal.exponent >= 0 ? digits * exact_powers[decimal.exponent]
-                                 : digits / exact_powers[-decimal.exponent];
+    return decimal.exponent >= 0 ? digits * exact_powers[decimal.exponent] : digits / exact_powers[-decimal.exponent];
   }
 
   // Otherwise exactly, with integers. 10^e = 5^e x 2^e: the power of two
@@ -178,11 +173,12 @@ float nearest_float(const Decimal& decimal) noexcept {
     if (decimal.exponent > 39) return infinity;
     u128 product = 0;
     if (decimal.exponent < static_cast<int>(powers_of_five.size())) {
-      if (__builtin_mul_overflow(static_cast<u128>(digits), powers_of_five[static_cast<std::size_t>(decimal.exponent)], &product))
+      if (__builtin_mul_overflow(static_cast<u128>(digits), powers_of_five[static_cast<std::size_t>(decimal.exponent)],
+                                 &product))
         return infinity;
-    } else if (__builtin_mul_overflow(static_cast<u128>(digits) * powers_of_five.back(),
-                                      powers_of_five[static_cast<std::size_t>(decimal.exponent) - powers_of_five.size() + 1],
-                                      &product)) {
+    } else if (__builtin_mul_overflow(
+                   static_cast<u128>(digits) * powers_of_five.back(),
+                   powers_of_five[static_cast<std::size_t>(decimal.exponent) - powers_of_five.size() + 1], &product)) {
       return infinity;
     }
     return nearest_float(product, decimal.exponent, false);

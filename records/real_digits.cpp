@@ -141,7 +141,8 @@ void expand_fraction(u64 f, int Q, Collected& c) noexcept {
   std::array<u32, 34> limb{};
   const int n = (Q + 31) / 32;
   const u128 aligned = static_cast<u128>(f) << (32 * n - Q);
-  for (int i = 0; i < 3 && n - 1 - i >= 0; ++i) limb[static_cast<std::size_t>(n - 1 - i)] = static_cast<u32>(aligned >> (32 * i));
+  for (int i = 0; i < 3 && n - 1 - i >= 0; ++i)
+    limb[static_cast<std::size_t>(n - 1 - i)] = static_cast<u32>(aligned >> (32 * i));
   int end = n;  // limbs from `end` on are zero
   while (end > 0 && !c.full()) {
     u64 carry = 0;
@@ -217,7 +218,6 @@ int exponent_estimate(Binary x) noexcept {
   const int b = x.exponent + std::bit_width(x.significand);
   return ((b - 1) * 78913 >> 18) + 1;
 }
-
 
 enum class Step { stays, up, unsure };
 
@@ -315,7 +315,8 @@ DigitString decimal_digits(double value) noexcept {
   DigitString s;
   s.exponent = c.exponent;
   for (int i = 0; i < DigitString::size; ++i)
-    s.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + (i < c.count ? c.digit[static_cast<std::size_t>(i)] : 0));
+    s.digits[static_cast<std::size_t>(i)] =
+        static_cast<char>('0' + (i < c.count ? c.digit[static_cast<std::size_t>(i)] : 0));
   const int next = c.count > DigitString::size ? c.digit[DigitString::size] : 0;
   const bool odd = (s.digits[DigitString::size - 1] - '0') % 2 == 1;
   if (next > 5 || (next == 5 && (c.sticky || odd))) {

@@ -9,9 +9,7 @@
 namespace records {
 namespace {
 
-void fill(std::span<char> field, char c) noexcept {
-  std::memset(field.data(), c, field.size());
-}
+void fill(std::span<char> field, char c) noexcept { std::memset(field.data(), c, field.size()); }
 
 // Fields are a few columns wide: plain loops beat calls to memset and memcpy.
 char* put_chars(char* out, long long count, char c) noexcept {
@@ -30,9 +28,9 @@ char* put_digits(char* out, const DigitString& s, long long first, long long cou
 
 // What a field holds right of its sign and optional leading 0.
 struct Body {
-  long long length;   // columns
-  bool integer_digit; // a digit is written before the point
-  bool all_zero;      // every digit written is 0
+  long long length;    // columns
+  bool integer_digit;  // a digit is written before the point
+  bool all_zero;       // every digit written is 0
 };
 
 // Places sign, leading 0 and blanks around a body of `body.length` columns

@@ -21,8 +21,11 @@ std::string describe(const FormatToken& t) {
     case FormatToken::Kind::close: return ")";
     case FormatToken::Kind::error: return "error " + std::to_string(t.value);
     case FormatToken::Kind::data:
-      return std::to_string(t.repeat).append(1, t.letter).append(std::to_string(t.width)).append(".").append(
-          std::to_string(t.decimals));
+      return std::to_string(t.repeat)
+          .append(1, t.letter)
+          .append(std::to_string(t.width))
+          .append(".")
+          .append(std::to_string(t.decimals));
   }
   return "?";
 }

@@ -50,10 +50,23 @@ std::string reference_digits(double value) {
 TEST(DoubleDigits, EdgeClassesMatchTheExactExpansion) {
   constexpr double max = std::numeric_limits<double>::max();
   const double values[] = {
-      1.0, 0.1, 1e-300, 1e300, max, std::numeric_limits<double>::min(),
-      std::numeric_limits<double>::denorm_min(), std::nextafter(max, 0.0), 9007199254740993.0,
-      std::ldexp(1.0, 63), std::ldexp(1.0, 64), std::ldexp(1.0, 1023), std::ldexp(1.0, -1074),
-      0.9999999999999999999, 999999999999999999.0, 5e-324, 123456789012345678.0,
+      1.0,
+      0.1,
+      1e-300,
+      1e300,
+      max,
+      std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::denorm_min(),
+      std::nextafter(max, 0.0),
+      9007199254740993.0,
+      std::ldexp(1.0, 63),
+      std::ldexp(1.0, 64),
+      std::ldexp(1.0, 1023),
+      std::ldexp(1.0, -1074),
+      0.9999999999999999999,
+      999999999999999999.0,
+      5e-324,
+      123456789012345678.0,
   };
   for (const double v : values) EXPECT_EQ(text(decimal_digits(v)), reference_digits(v)) << v;
 }
@@ -108,8 +121,8 @@ TEST(FieldRounding, ShortcutAgreesWithTheTwoStepsNextToTheHalf) {
       const std::string e = text(exponent_digits(v, kept)), e2 = text(exponent_two_steps(v, kept));
       if (f != f2 || e != e2) {
         ++mismatches;
-        ADD_FAILURE() << std::hexfloat << v << " position " << position << " kept " << kept << ": " << f
-                      << " / " << f2 << ", " << e << " / " << e2;
+        ADD_FAILURE() << std::hexfloat << v << " position " << position << " kept " << kept << ": " << f << " / " << f2
+                      << ", " << e << " / " << e2;
       }
     }
   }
