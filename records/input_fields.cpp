@@ -248,7 +248,6 @@ int read_integer_field(std::string_view field, std::int32_t& value) noexcept {
 // field are skipped. The exponent, typed after E or D or as a sign alone,
 // must fit in a 16-bit integer (-32768 ... 32767).
 int read_real_field(std::string_view field, int decimals, float& value) noexcept {
-  const std::size_t width = field.size();
   Cursor c{field};
   c.skip_blanks();
   if (c.at_end()) {
@@ -260,39 +259,32 @@ int read_real_field(std::string_view field, int decimals, float& value) noexcept
   if (sign != Sign::none && last) return error::sign_in_last_column;
 
   // The digits and the point, in one pass: the integer part, then the
-  // fraction. Leading zeros are not significant (they leave `digits` at 0);
-  // digits past the 18th significant one only move the point.
+  // fraction, each as runs of digits and of blanks in turn. Leading zeros are
+  // not significant (they leave `digits` at 0); digits past the 18th
+  // significant one only move the point.
   Decimal decimal;
-  const char* const text = field.data();
-  std::size_t at = c.at;
-  for (; at < width; ++at) {
-    const unsigned digit = digit_value(text[at]);
-    if (digit < 10) {
+  for (;;) {
+    for (unsigned digit; !c.at_end() && (digit = digit_value(c.peek())) < 10; ++c.at) {
       if (decimal.digits < below_18_digits) {
         decimal.digits = decimal.digits * 10 + digit;
       } else {
         ++decimal.exponent;
       }
-    } else if (!is_blank(text[at])) {
-      break;
     }
+    if (c.at_end() || !is_blank(c.peek())) break;
+    c.skip_blanks();
   }
-  const bool point = at < width && text[at] == '.';
-  if (point) {
-    ++at;
-    for (; at < width; ++at) {
-      const unsigned digit = digit_value(text[at]);
-      if (digit < 10) {
-        if (decimal.digits < below_18_digits) {
-          decimal.digits = decimal.digits * 10 + digit;
-          --decimal.exponent;
-        }
-      } else if (!is_blank(text[at])) {
-        break;
+  const bool point = c.take('.');
+  while (point) {
+    for (unsigned digit; !c.at_end() && (digit = digit_value(c.peek())) < 10; ++c.at) {
+      if (decimal.digits < below_18_digits) {
+        decimal.digits = decimal.digits * 10 + digit;
+        --decimal.exponent;
       }
     }
+    if (c.at_end() || !is_blank(c.peek())) break;
+    c.skip_blanks();
   }
-  c.at = at;
 
   if (!c.at_end()) {
     Sign exponent_sign = Sign::none;
