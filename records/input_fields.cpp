@@ -151,20 +151,10 @@ float divide_by_large_power_of_five(u64 digits, int n, int exponent) noexcept {
   return nearest_float(quotient, exponent - taken, !remainder.zero());
 }
 
-// The float nearest to digits x 10^exponent (digits not 0), ties to even;
-// an infinity beyond the range, zero below it.
-float nearest_float(const Decimal& decimal) noexcept {
-  // Digits and a power of ten that are both exact floats: one correctly
-  // rounded multiplication or division gives the nearest float.
-  constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  constexpr int exact_power_limit = 10;
-  if (decimal.digits <= (1u << 24) && decimal.exponent >= -exact_power_limit && decimal.exponent <= exact_power_limit) {
-    const auto digits = static_cast<float>(decimal.digits);
-    return decimal.exponent >= 0 ? digits * exact_powers[decimal.exponent] : digits / exact_powers[-decimal.exponent];
-  }
-
-  // Otherwise exactly, with integers. 10^e = 5^e x 2^e: the power of two
-  // goes to the exponent.
+// The float nearest to digits x 10^exponent when either is no exact float,
+// exactly, with integers. 10^e = 5^e x 2^e: the power of two goes to the
+// exponent.
+float nearest_float_exactly(const Decimal& decimal) noexcept {
   constexpr float infinity = std::numeric_limits<float>::infinity();
   const u64 digits = decimal.digits;
   if (decimal.exponent >= 0) {
@@ -208,6 +198,19 @@ float nearest_float(const Decimal& decimal) noexcept {
   const u128 wide = static_cast<u128>(numerator) << 64;
   const u64 five = powers_of_five[static_cast<std::size_t>(n)];
   return nearest_float(wide / five, -shift - 64 - n, wide % five != 0);
+}
+
+// The float nearest to digits x 10^exponent (digits not 0), ties to even;
+// an infinity beyond the range, zero below it. Digits and a power of ten
+// that are both exact floats, the common case, take one correctly rounded
+// multiplication or division.
+inline float nearest_float(const Decimal& decimal) noexcept {
+  constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  constexpr int exact_power_limit = 10;
+  if (decimal.digits > (1u << 24) || decimal.exponent < -exact_power_limit || decimal.exponent > exact_power_limit)
+    return nearest_float_exactly(decimal);
+  const auto digits = static_cast<float>(decimal.digits);
+  return decimal.exponent >= 0 ? digits * exact_powers[decimal.exponent] : digits / exact_powers[-decimal.exponent];
 }
 
 }  // namespace
