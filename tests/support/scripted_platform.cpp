@@ -29,7 +29,7 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
       break;
     }
   ++s.call_count;
-  const WriteStep step = s.plan ? s.plan(s.call_count, s.taken) : WriteStep::whole();
+  const WriteStep step = s.plan ? s.plan({s.call_count, s.taken, offered, first}) : WriteStep::whole();
   WriteCall call{s.taken, offered, first, 0, step.kind};
   IoResult result;
   switch (step.kind) {
@@ -64,11 +64,18 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
 }  // namespace
 
 WritePlan nth_call(std::size_t n, WriteStep step) {
-  return [n, step](std::size_t call, std::size_t) { return call == n ? step : WriteStep::whole(); };
+  return [n, step](const WriteOffer& w) { return w.call == n ? step : WriteStep::whole(); };
 }
 
 WritePlan from_call(std::size_t n, WriteStep step) {
-  return [n, step](std::size_t call, std::size_t) { return call >= n ? step : WriteStep::whole(); };
+  return [n, step](const WriteOffer& w) { return w.call >= n ? step : WriteStep::whole(); };
+}
+
+WritePlan split_call(std::size_t n, bool then_refuse) {
+  return [n, then_refuse](const WriteOffer& w) {
+    if (w.call == n) return WriteStep::at_most(w.first_part < w.offered ? w.first_part : w.offered / 2);
+    return w.call > n && then_refuse ? WriteStep::refused() : WriteStep::whole();
+  };
 }
 
 ScriptedPlatform::ScriptedPlatform() : previous_(platform::install(this)) {}

@@ -52,14 +52,25 @@ struct WriteStep {
   static WriteStep not_ready() { return {Kind::not_ready}; }
 };
 
-// Chooses the step of write call `call` (counted from 1 on each stream);
-// `taken` is the number of bytes the stream has taken before it.
-using WritePlan = std::function<WriteStep(std::size_t call, std::size_t taken)>;
+// A write call as the plan sees it before it decides.
+struct WriteOffer {
+  std::size_t call;        // counted from 1 on each stream
+  std::size_t taken;       // bytes the stream took before this call
+  std::size_t offered;     // bytes offered, over all parts
+  std::size_t first_part;  // bytes of the first non-empty part
+};
+
+// Chooses what a write call does.
+using WritePlan = std::function<WriteStep(const WriteOffer&)>;
 
 // The n-th call (from 1) does `step`; every other call takes all.
 WritePlan nth_call(std::size_t n, WriteStep step);
 // Calls from the n-th on do `step`.
 WritePlan from_call(std::size_t n, WriteStep step);
+// The n-th call takes only part of what it is offered (its first part when
+// it has several, else half of its bytes); with `then_refuse`, every later
+// call is refused, else every later call takes all.
+WritePlan split_call(std::size_t n, bool then_refuse);
 
 // One write call as the stream saw it.
 struct WriteCall {
