@@ -45,6 +45,7 @@ struct SETTINGS {
 };
 extern SETTINGS settings;
 
-// The routines of VELM5.
+// The routines of VELM5. The main routine ends the run and does not return.
+[[noreturn]] void VELM5();
 void INPUT(float* A, float* B, std::int32_t& N);
 void OUTPUT(float* A, float* B, float* BB, std::int32_t& N);

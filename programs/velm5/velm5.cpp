@@ -31,7 +31,7 @@ const std::int32_t ONE = 1;  // one right-hand side
 
 }  // namespace
 
-int main() {
+void VELM5() {
   records::Routine self{"VELM5"};
   records::start_records();
   settings.IOUT = 6;

@@ -67,6 +67,35 @@ TEST_P(InputEnds, AtEveryReadStatement) {
   }
 }
 
+// Standard input that cannot be read (a directory: EISDIR) is reported as
+// -1, like its end.
+TEST(InputUnreadable, DirectoryAsStandardInputIsMinusOne) {
+  for (const Session& s : sessions()) {
+    SCOPED_TRACE(s.program);
+    ChildOptions options = with_catalogue();
+    options.input_kind = InputKind::path;
+    options.input_path = "/";
+    ChildResult r = velm::test::run_child(velm::test::program_command(s.program), options);
+    EXPECT_EQ(visible(r.err), visible(report_at(s, 0, -1)));
+    EXPECT_EQ(r.exit_code, 255);
+  }
+}
+
+// A full line and a CR, and nothing after it: the CR is the 1025th character.
+TEST(InputLongLine, CarriageReturnAtTheEndIsThe1025thCharacter) {
+  const Session& s = sessions()[0];
+  for (const std::string& tail : {std::string(1024, ' ') + "\r", std::string(1023, ' ') + "\r\r"}) {
+    for (InputKind kind : {InputKind::pipe, InputKind::file}) {
+      ChildOptions options = with_catalogue();
+      options.input = tail;
+      options.input_kind = kind;
+      ChildResult r = velm::test::run_child(velm::test::program_command(s.program), options);
+      EXPECT_EQ(visible(r.err), visible(report_at(s, 0, 3024)));
+      EXPECT_EQ(r.exit_code, 255);
+    }
+  }
+}
+
 std::vector<Case> all_cases() {
   std::vector<Case> cases;
   for (const Session& s : sessions())

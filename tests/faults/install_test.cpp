@@ -19,8 +19,8 @@ using velm::test::visible;
 class Installed : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char name[] = "/tmp/velm-install-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = velm::test::temporary_directory() + "/velm-install-XXXXXX";
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     prefix_ = name;
     ChildResult r = velm::test::run_child({CMAKE_COMMAND, "--install", PROJECT_BINARY_DIR, "--prefix", prefix_.string()});
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;

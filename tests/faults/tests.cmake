@@ -1,16 +1,17 @@
-# Faults as a user meets them, on the built programs: refused output (also
-# every single write of a VELM5 run, failed in turn by a tracer), the end of
-# input at every read, the break key at every prompt, and the failure
-# report's ways with the message catalogue.
+# Faults as a user meets them, on the built programs against the real system:
+# refused output (a full device, a gone reader, a file-size limit), a
+# non-blocking pipe, the end of input at every read, the break key at every
+# prompt and with blocked streams, and the catalogue's places and kinds.
+add_library(velm_fault_support STATIC ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp)
+target_link_libraries(velm_fault_support PUBLIC velm_test_support)
+target_compile_definitions(velm_fault_support PUBLIC MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
+
 add_executable(fault_tests
-  ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/write_fault.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_end_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/break_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp)
-target_link_libraries(fault_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
-target_compile_definitions(fault_tests PRIVATE MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
+target_link_libraries(fault_tests PRIVATE velm_fault_support velm_test_env GTest::gtest_main)
 foreach(program IN ITEMS velm5 velm5-24 velm3 velm4)
   if(TARGET ${program})
     add_dependencies(fault_tests ${program})
@@ -21,10 +22,9 @@ gtest_discover_tests(fault_tests DISCOVERY_TIMEOUT 60)
 
 # `cmake --install` of this build tree into a temporary prefix, and the
 # installed programs run from there.
-add_executable(install_tests ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp)
-target_link_libraries(install_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
+add_executable(install_tests ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp)
+target_link_libraries(install_tests PRIVATE velm_fault_support velm_test_env GTest::gtest_main)
 target_compile_definitions(install_tests PRIVATE
-  MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt"
   CMAKE_COMMAND="${CMAKE_COMMAND}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
 foreach(program IN ITEMS velm5 velm5-24 velm3 velm4)
   if(TARGET ${program})

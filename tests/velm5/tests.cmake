@@ -12,3 +12,15 @@ target_compile_definitions(velm5_hilbert_tests PRIVATE VELM5_NMAX=32)
 target_link_libraries(velm5_hilbert_tests PRIVATE records GTest::gtest_main)
 set_target_properties(velm5_hilbert_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
 gtest_discover_tests(velm5_hilbert_tests DISCOVERY_TIMEOUT 60)
+
+# Each build's routines in-process, on the scripted platform: every write of
+# a whole run refused in turn.
+foreach(build IN ITEMS velm5 velm5-24)
+  string(REPLACE "-" "_" name ${build})
+  add_executable(${name}_walk_tests ${CMAKE_CURRENT_LIST_DIR}/walk_test.cpp)
+  target_link_libraries(${name}_walk_tests PRIVATE ${build}_routines velm_scripted_platform velm_fault_support
+                                                   GTest::gtest_main)
+  target_compile_definitions(${name}_walk_tests PRIVATE EXPECTED_FILE="${CMAKE_CURRENT_LIST_DIR}/expected/${build}.out")
+  set_target_properties(${name}_walk_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}_walk_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "${build}:")
+endforeach()
