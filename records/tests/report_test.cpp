@@ -70,6 +70,14 @@ TEST_F(FailureReport, RefusedStandardErrorIsIgnored) {
   EXPECT_GT(system.error.call_count, 3u);
 }
 
+// Standard error that is not ready is waited for, as standard output is.
+TEST_F(FailureReport, NotReadyStandardErrorIsWaitedFor) {
+  system.error.plan = velm::test::nth_call(1, WriteStep::not_ready());
+  EXPECT_EQ(run([](Routine&) { begin_write({77, 6, "(0I3)"}); }), 255);
+  EXPECT_EQ(visible(err()), visible(report(77, error::zero_repeat)));
+  EXPECT_EQ(system.error.waits, 1u);
+}
+
 TEST(MessageCatalogue, HoldsEveryErrorNumber) {
   std::vector<int> numbers(std::begin(error::statement_errors), std::end(error::statement_errors));
   numbers.push_back(error::no_fpu);
