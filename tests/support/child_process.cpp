@@ -16,6 +16,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #ifndef VELM_EMULATOR
@@ -115,6 +116,18 @@ std::string rest_of(int fd) {
   _exit(127);
 }
 
+// A pseudo-terminal in raw mode: bytes pass one by one, without line editing.
+bool open_raw_terminal(int& master, int& slave) {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  return tcsetattr(slave, TCSANOW, &raw) == 0;
+}
+
 int elapsed_ms(Clock::time_point since) {
   return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
@@ -147,6 +160,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
   // Standard input.
   Pipe in;
   int in_fd = -1;
+  int terminal = -1;  // the terminal's master side
   switch (options.input_kind) {
     case InputKind::pipe:
       if (!in.make()) return result;
@@ -157,6 +171,10 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
       break;
     case InputKind::path:
       in_fd = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC);
+      break;
+    case InputKind::terminal_hung_up:
+      if (!open_raw_terminal(terminal, in_fd)) return result;
+      write_all(terminal, options.input);
       break;
   }
   // Standard output and standard error.
@@ -184,7 +202,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
   const pid_t pid = fork();
   if (pid == 0) start_program(argv, options, in_fd, out_file >= 0 ? out_file : out.write, err.write);
   // The parent keeps a file input open, to read what the child left of it.
-  if (options.input_kind == InputKind::path) close_fd(in_fd);
+  if (options.input_kind == InputKind::path || options.input_kind == InputKind::terminal_hung_up) close_fd(in_fd);
   close_fd(in.read);
   close_fd(out.write);
   close_fd(err.write);
@@ -210,6 +228,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
       result.interrupted = true;
       interrupted_at = Clock::now();
     }
+    if (terminal >= 0 && elapsed_ms(started) >= options.hang_up_after_ms) close_fd(terminal);
     if (Clock::now() >= deadline) {
       result.timed_out = true;
       kill(pid, SIGKILL);
@@ -242,7 +261,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
       if (result.interrupted) result.ms_from_interrupt_to_end = elapsed_ms(interrupted_at);
     }
   }
-  for (int* fd : {&to_child, &from_out, &from_err, &out.read, &err.read}) close_fd(*fd);
+  for (int* fd : {&to_child, &from_out, &from_err, &out.read, &err.read, &terminal}) close_fd(*fd);
   if (!reaped) waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -260,7 +279,12 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
   return result;
 }
 
-std::string program_path(std::string_view name) { return std::string(VELM_BIN_DIR) + "/" + std::string(name); }
+// VELM_TEST_BIN_DIR in the environment runs the programs of another build,
+// for example an older one, to see a test fail there.
+std::string program_path(std::string_view name) {
+  const char* other = std::getenv("VELM_TEST_BIN_DIR");
+  return std::string(other != nullptr && *other != '\0' ? other : VELM_BIN_DIR) + "/" + std::string(name);
+}
 
 std::vector<std::string> executable_command(const std::string& path) {
   // Under an emulator a missing program would look like an ordinary exit.

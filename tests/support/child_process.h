@@ -19,6 +19,8 @@ enum class InputKind {
   pipe,  // the input bytes through a pipe, closed after the last one
   file,  // the input bytes in a regular (seekable) file
   path,  // the file or directory at input_path, opened for reading
+  terminal_hung_up,  // a raw terminal that is given the input bytes and hangs
+                     // up hang_up_after_ms later: reads then fail with EIO
 };
 
 enum class OutputKind {
@@ -34,6 +36,7 @@ struct ChildOptions {
   InputKind input_kind = InputKind::pipe;
   std::string input_path;
   bool keep_input_open = false;  // a pipe stays open after the input bytes
+  int hang_up_after_ms = 300;
   OutputKind output_kind = OutputKind::capture;
   std::string output_path;
   // Captured standard output: a pipe of this capacity (0: the system's
@@ -75,7 +78,7 @@ std::vector<std::string> program_command(std::string_view name);
 // The argument vector that runs the executable at `path`.
 std::vector<std::string> executable_command(const std::string& path);
 
-// Path of build/bin/<name>.
+// Path of build/bin/<name> (of $VELM_TEST_BIN_DIR/<name> when that is set).
 std::string program_path(std::string_view name);
 
 // Where temporary files go: $TMPDIR, or /tmp.
