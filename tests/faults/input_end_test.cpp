@@ -67,30 +67,24 @@ TEST_P(InputEnds, AtEveryReadStatement) {
   }
 }
 
-// Standard input that cannot be read (a directory: EISDIR) is reported as
-// -1, like its end.
-TEST(InputUnreadable, DirectoryAsStandardInputIsMinusOne) {
+// Standard input that cannot be read is reported as -1, like its end: a
+// directory (EISDIR), and a terminal that hangs up in the middle of a line
+// (EIO on the read that follows, not a line cut short, 3023).
+TEST(InputUnreadable, IsMinusOneAtTheStartAndInTheMiddleOfALine) {
+  ChildOptions directory = with_catalogue();
+  directory.input_kind = InputKind::path;
+  directory.input_path.assign(1, '/');
+  ChildOptions terminal = with_catalogue();
+  terminal.input_kind = InputKind::terminal_hung_up;
+  terminal.input.assign(1, '1');
   for (const Session& s : sessions()) {
-    SCOPED_TRACE(s.program);
-    ChildOptions options = with_catalogue();
-    options.input_kind = InputKind::path;
-    options.input_path.assign(1, '/');
-    ChildResult r = velm::test::run_child(velm::test::program_command(s.program), options);
-    EXPECT_EQ(visible(r.err), visible(report_at(s, 0, -1)));
-    EXPECT_EQ(r.exit_code, 255);
+    for (const ChildOptions* options : {&directory, &terminal}) {
+      SCOPED_TRACE(std::string(s.program) + (options == &terminal ? " on a terminal" : " on a directory"));
+      ChildResult r = velm::test::run_child(velm::test::program_command(s.program), *options);
+      EXPECT_EQ(visible(r.err), visible(report_at(s, 0, -1)));
+      EXPECT_EQ(r.exit_code, 255);
+    }
   }
-}
-
-// A terminal that hangs up in the middle of a line: the read that follows
-// fails (EIO), which is -1, not a line cut short (3023).
-TEST(InputUnreadable, TerminalHungUpInTheMiddleOfALineIsMinusOne) {
-  const Session& s = sessions()[0];
-  ChildOptions options = with_catalogue();
-  options.input_kind = InputKind::terminal_hung_up;
-  options.input.assign(1, '1');
-  ChildResult r = velm::test::run_child(velm::test::program_command(s.program), options);
-  EXPECT_EQ(visible(r.err), visible(report_at(s, 0, -1)));
-  EXPECT_EQ(r.exit_code, 255);
 }
 
 // A full line and a CR, and nothing after it: the CR is the 1025th character.
