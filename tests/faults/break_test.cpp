@@ -63,7 +63,7 @@ TEST(BreakKeyWithBlockedStreams, EndsTheRunInTime) {
     ChildOptions options = with_catalogue();
     if (c.output) options.output_kind = velm::test::OutputKind::stalled;
     options.error_stalled = c.error;
-    options.interrupt_after_ms = 300;
+    options.interrupt_after_ms = 500;  // the program is at its prompt, or blocked on its first record
     options.timeout_ms = 10'000;
     ChildResult r = velm::test::run_child(velm::test::program_command("velm3"), options);
     EXPECT_FALSE(r.timed_out);
