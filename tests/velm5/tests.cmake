@@ -4,17 +4,16 @@ target_link_libraries(velm5_tests PRIVATE velm_test_support GTest::gtest_main)
 target_compile_definitions(velm5_tests PRIVATE EXPECTED_DIR="${CMAKE_CURRENT_LIST_DIR}/expected"
                                                MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
 add_dependencies(velm5_tests velm5 velm5-24)
-set_target_properties(velm5_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-gtest_discover_tests(velm5_tests DISCOVERY_TIMEOUT 60)
+velm_discover_tests(velm5_tests end-to-end)
 
 add_executable(velm5_hilbert_tests ${CMAKE_CURRENT_LIST_DIR}/hilbert_test.cpp ${PROJECT_SOURCE_DIR}/programs/velm5/hilbert.cpp)
 target_compile_definitions(velm5_hilbert_tests PRIVATE VELM5_NMAX=32)
 target_link_libraries(velm5_hilbert_tests PRIVATE records GTest::gtest_main)
-set_target_properties(velm5_hilbert_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-gtest_discover_tests(velm5_hilbert_tests DISCOVERY_TIMEOUT 60)
+velm_discover_tests(velm5_hilbert_tests unit)
 
 # Each build's routines in-process, on the scripted platform: every write of
-# a whole run refused in turn.
+# a whole run refused in turn. One executable per build, told apart by the
+# prefix of their test names.
 foreach(build IN ITEMS velm5 velm5-24)
   string(REPLACE "-" "_" name ${build})
   add_executable(${name}_walk_tests ${CMAKE_CURRENT_LIST_DIR}/walk_test.cpp)
@@ -22,5 +21,5 @@ foreach(build IN ITEMS velm5 velm5-24)
                                                    GTest::gtest_main)
   target_compile_definitions(${name}_walk_tests PRIVATE EXPECTED_FILE="${CMAKE_CURRENT_LIST_DIR}/expected/${build}.out")
   set_target_properties(${name}_walk_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}_walk_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "${build}:")
+  gtest_discover_tests(${name}_walk_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "${build}:" PROPERTIES LABELS faults)
 endforeach()
