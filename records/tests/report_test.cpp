@@ -35,7 +35,9 @@ void MIDDLE() {
 TEST_F(FailureReport, NamesEveryRoutineOnTheChain) {
   EXPECT_EQ(run([](Routine& self) { self.call(0x00123, MIDDLE); }), 255);
   EXPECT_EQ(visible(err()), visible("\r\nError at line 321 in INNER     Error number 2525\r\n"
-                                    "      " + message(2525) + "\r\n"
+                                    "      " +
+                                    message(2525) +
+                                    "\r\n"
                                     "Called at MIDDLE   + 0x0ABCD\r\n"
                                     "Called at PROBE    + 0x00123\r\n"));
   EXPECT_EQ(visible(out()), "\\r\\n\n");
@@ -104,38 +106,46 @@ struct SearchCase {
 const std::string known = "# test\n2532 other\n2533 the zero repeat\n";
 
 const SearchCase search_cases[] = {
-    {"variable_first", from_environment,
+    {"variable_first",
+     from_environment,
      {{from_environment, file("2533 named\n")}, {beside, file("2533 beside\n")}},
-     {from_environment}, "named"},
-    {"variable_absent_then_beside", from_environment,
+     {from_environment},
+     "named"},
+    {"variable_absent_then_beside",
+     from_environment,
      {{beside, file("2533 beside\n")}},
-     {from_environment, beside}, "beside"},
-    {"empty_variable_is_unset", "",
-     {{beside, file("2533 beside\n")}},
-     {beside}, "beside"},
-    {"installed_last", std::nullopt,
-     {{installed, file("2533 installed\n")}},
-     {beside, installed}, "installed"},
+     {from_environment, beside},
+     "beside"},
+    {"empty_variable_is_unset", "", {{beside, file("2533 beside\n")}}, {beside}, "beside"},
+    {"installed_last", std::nullopt, {{installed, file("2533 installed\n")}}, {beside, installed}, "installed"},
     {"none_opens", from_environment, {}, {from_environment, beside, installed}, ""},
-    {"not_regular", from_environment,
+    {"not_regular",
+     from_environment,
      {{from_environment, catalogue(ScriptedCatalogue::Kind::not_regular)}, {beside, file(known)}},
-     {from_environment}, "252"},
-    {"too_large", from_environment,
+     {from_environment},
+     "252"},
+    {"too_large",
+     from_environment,
      {{from_environment, catalogue(ScriptedCatalogue::Kind::too_large)}, {beside, file(known)}},
-     {from_environment}, "252"},
-    {"unreadable", std::nullopt,
+     {from_environment},
+     "252"},
+    {"unreadable",
+     std::nullopt,
      {{beside, catalogue(ScriptedCatalogue::Kind::unreadable)}, {installed, file(known)}},
-     {beside}, "252"},
-    {"endless", std::nullopt,
-     {{beside, catalogue(ScriptedCatalogue::Kind::endless, "2532 other\n")}},
-     {beside}, "252"},
-    {"lacks_the_number", std::nullopt,
+     {beside},
+     "252"},
+    {"endless", std::nullopt, {{beside, catalogue(ScriptedCatalogue::Kind::endless, "2532 other\n")}}, {beside}, "252"},
+    {"lacks_the_number",
+     std::nullopt,
      {{beside, file("# no 2533 here\n2532 other\n25330 longer number\n-2533 negative\n2533\n")},
       {installed, file(known)}},
-     {beside}, "252"},
-    {"unended_last_line", std::nullopt,
+     {beside},
+     "252"},
+    {"unended_last_line",
+     std::nullopt,
      {{beside, file("2532 other\n 2533   Zero repeat.\r")}},
-     {beside}, "Zero repeat."},
+     {beside},
+     "Zero repeat."},
 };
 
 void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }

@@ -49,9 +49,11 @@ struct WriteCase {
 // One write statement each, compared byte for byte with what reaches the console.
 const WriteCase write_cases[] = {
     // The formats the programs write with.
-    {"page_heading", {"('1 SOLUTION OF HILBERT MATRICES BY',' GAUSS-JORDAN ELIMINATION')"},
+    {"page_heading",
+     {"('1 SOLUTION OF HILBERT MATRICES BY',' GAUSS-JORDAN ELIMINATION')"},
      "\f\r SOLUTION OF HILBERT MATRICES BY GAUSS-JORDAN ELIMINATION"},
-    {"interactive_heading", {"('1 SIMULTANEOUS SOLUTION BY GAUSS-JORDAN ELIMINATION')"},
+    {"interactive_heading",
+     {"('1 SIMULTANEOUS SOLUTION BY GAUSS-JORDAN ELIMINATION')"},
      "\f\r SIMULTANEOUS SOLUTION BY GAUSS-JORDAN ELIMINATION"},
     {"two_empty_records", {"(/)"}, "\r\n\r\n"},
     {"order_line", {"(/'    SOLUTION FOR',I3,' EQUATIONS')", "i:2"}, "\r\n\r\n   SOLUTION FOR  2 EQUATIONS"},
@@ -69,15 +71,19 @@ const WriteCase write_cases[] = {
     {"list_directed_solution", {"-", "t:    SOLUTION"}, "\r\n    SOLUTION"},
     // Real fields and the record they make.
     {"three_values_one_record", {"(8F10.5)", "r:1", "r:0.5", "r:1.5"}, "\r\n  1.00000   0.50000   1.50000"},
-    {"eight_values_no_empty_record", {"(8F10.5)", "r:1", "r:2", "r:3", "r:4", "r:5", "r:6", "r:7", "r:8"},
+    {"eight_values_no_empty_record",
+     {"(8F10.5)", "r:1", "r:2", "r:3", "r:4", "r:5", "r:6", "r:7", "r:8"},
      "\r\n  1.00000   2.00000   3.00000   4.00000   5.00000   6.00000   7.00000   8.00000"},
-    {"nine_values_two_records", {"(8F10.5)", "r:1", "r:2", "r:3", "r:4", "r:5", "r:6", "r:7", "r:8", "r:9"},
+    {"nine_values_two_records",
+     {"(8F10.5)", "r:1", "r:2", "r:3", "r:4", "r:5", "r:6", "r:7", "r:8", "r:9"},
      "\r\n  1.00000   2.00000   3.00000   4.00000   5.00000   6.00000   7.00000   8.00000\r\n  9.00000"},
     {"first_digit_one_is_new_page", {"(8F10.5)", "r:1234.5", "r:1"}, "\f\r234.50000   1.00000"},
     {"first_field_asterisks", {"(8F10.5)", "r:12345.6", "r:1"}, "\r\n*********   1.00000"},
-    {"scale_factor_for_e", {"(1P6E12.4)", "r:1", "r:-0.5", "r:123.456", "r:0"},
+    {"scale_factor_for_e",
+     {"(1P6E12.4)", "r:1", "r:-0.5", "r:123.456", "r:0"},
      "\r\n 1.0000E+00 -5.0000E-01  1.2346E+02  0.0000E-01"},
-    {"scale_factor_survives_reversion", {"(1P2E12.4)", "r:1", "r:2", "r:3"},
+    {"scale_factor_survives_reversion",
+     {"(1P2E12.4)", "r:1", "r:2", "r:3"},
      "\r\n 1.0000E+00  2.0000E+00\r\n 3.0000E+00"},
     {"list_directed_integer_and_real", {"-", "i:-42", "r:1.5"}, "\r\n-42   1.5000000E+00"},
     // Carriage control.
@@ -92,7 +98,8 @@ const WriteCase write_cases[] = {
     {"integer_zero", {"(' ',I3)", "i:0"}, "\r\n  0"},
     {"integer_most_negative", {"(' ',I11,I10)", "i:-2147483648", "i:-2147483648"}, "\r\n-2147483648**********"},
     // Repeat counts, reversion, the end of a statement.
-    {"repeat_and_reversion", {"(3I4)", "i:1", "i:2", "i:3", "i:4", "i:5", "i:6", "i:7"},
+    {"repeat_and_reversion",
+     {"(3I4)", "i:1", "i:2", "i:3", "i:4", "i:5", "i:6", "i:7"},
      "\r\n  1   2   3\r\n  4   5   6\r\n  7"},
     {"exact_fill_no_extra_record", {"(2I4)", "i:1", "i:2"}, "\r\n  1   2"},
     {"literals_after_last_item", {"(' ',I2,' END')", "i:5"}, "\r\n 5 END"},
@@ -179,14 +186,14 @@ TEST_F(ReadStatement, FailuresOfTheStatementItself) {
     system.error.bytes.clear();
     std::int32_t i = 5;
     float r = 5;
-    EXPECT_EQ(run([&](Routine&) {
-                begin_read({88, default_unit,
-                            c.format[0] == '-' ? std::nullopt : std::optional<std::string_view>(c.format)});
-                if (c.item == 'i') transfer_integer(i);
-                else transfer_real(r);
-                end_statement();
-              }),
-              255);
+    EXPECT_EQ(
+        run([&](Routine&) {
+          begin_read({88, default_unit, c.format[0] == '-' ? std::nullopt : std::optional<std::string_view>(c.format)});
+          if (c.item == 'i') transfer_integer(i);
+          else transfer_real(r);
+          end_statement();
+        }),
+        255);
     EXPECT_EQ(velm::test::visible(err()), velm::test::visible(report(88, c.error)));
     EXPECT_EQ(i, 5);
     EXPECT_EQ(r, 5);

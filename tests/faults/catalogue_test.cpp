@@ -32,7 +32,8 @@ struct Failure {
 };
 
 const Failure failures[] = {
-    {"velm3", "x\r\n", false, "\r\nError at line 114 in INPUT     Error number 2514", "Called at VELM3    + 0x00010\r\n"},
+    {"velm3", "x\r\n", false, "\r\nError at line 114 in INPUT     Error number 2514",
+     "Called at VELM3    + 0x00010\r\n"},
     {"velm5", "", true, "\r\nError at line 46 in VELM5     Error number 3032", ""},
 };
 
@@ -74,8 +75,7 @@ TEST_P(CatalogueFaults, ShowInTheReport) {
   std::optional<std::string> variable;  // VELM_MESSAGES
   std::string message;                  // the message line's text; "252": the catalogue failure
   switch (GetParam().catalogue) {
-    case Catalogue::missing:
-      break;
+    case Catalogue::missing: break;
     case Catalogue::directory:
       fs::create_directory(beside);  // opens, but is no regular file
       message = "252";
@@ -143,8 +143,7 @@ std::vector<Case> all_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Programs, CatalogueFaults, testing::ValuesIn(all_cases()),
                          [](const testing::TestParamInfo<Case>& info) {
-                           return std::string(info.param.failure->program) + "_" +
-                                  catalogue_name(info.param.catalogue);
+                           return std::string(info.param.failure->program) + "_" + catalogue_name(info.param.catalogue);
                          });
 
 }  // namespace

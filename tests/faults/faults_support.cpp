@@ -26,8 +26,8 @@ std::string name8(std::string_view name) {
 }  // namespace
 
 std::string failure_report(int statement, std::string_view routine, int error, Caller caller) {
-  std::string report = "\r\nError at line " + std::to_string(statement) + " in " + name8(routine) +
-                       "  Error number " + std::to_string(error) + "\r\n      " + catalogue_message(error) + "\r\n";
+  std::string report = "\r\nError at line " + std::to_string(statement) + " in " + name8(routine) + "  Error number " +
+                       std::to_string(error) + "\r\n      " + catalogue_message(error) + "\r\n";
   if (!caller.name.empty()) {
     char site[8];
     std::snprintf(site, sizeof site, "%05X", unsigned(caller.site));

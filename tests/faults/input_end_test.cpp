@@ -22,9 +22,9 @@ struct Ending {
 };
 
 const Ending endings[] = {
-    {"exhausted", "", -1},           // nothing more
-    {"ctrl-z", "\x1a\r\n", -1},      // the end-of-file mark first on the line
-    {"cut line", "7", 3023},         // a line without its line end
+    {"exhausted", "", -1},       // nothing more
+    {"ctrl-z", "\x1a\r\n", -1},  // the end-of-file mark first on the line
+    {"cut line", "7", 3023},     // a line without its line end
 };
 
 struct Case {

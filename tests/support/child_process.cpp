@@ -166,12 +166,8 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
       if (!in.make()) return result;
       in_fd = in.read;
       break;
-    case InputKind::file:
-      in_fd = temporary_file(options.input);
-      break;
-    case InputKind::path:
-      in_fd = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC);
-      break;
+    case InputKind::file: in_fd = temporary_file(options.input); break;
+    case InputKind::path: in_fd = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC); break;
     case InputKind::terminal_hung_up:
       if (!open_raw_terminal(terminal, in_fd)) return result;
       write_all(terminal, options.input);

@@ -16,9 +16,9 @@
 namespace velm::test {
 
 enum class InputKind {
-  pipe,  // the input bytes through a pipe, closed after the last one
-  file,  // the input bytes in a regular (seekable) file
-  path,  // the file or directory at input_path, opened for reading
+  pipe,              // the input bytes through a pipe, closed after the last one
+  file,              // the input bytes in a regular (seekable) file
+  path,              // the file or directory at input_path, opened for reading
   terminal_hung_up,  // a raw terminal that is given the input bytes and hangs
                      // up hang_up_after_ms later: reads then fail with EIO
 };
@@ -47,8 +47,8 @@ struct ChildOptions {
   bool error_stalled = false;  // standard error a stalled pipe too
   // Environment changes: a value sets the variable, nullopt removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
-  bool break_ignored = false;    // the child starts with SIGINT ignored
-  long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, when >= 0
+  bool break_ignored = false;  // the child starts with SIGINT ignored
+  long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, when >= 0
   int timeout_ms = 60'000;
   // The break key (SIGINT) this many milliseconds after the start, or once
   // standard output holds this many bytes; implies keep_input_open.
@@ -59,8 +59,8 @@ struct ChildOptions {
 struct ChildResult {
   std::string out;
   std::string err;
-  int exit_code = -1;   // the exit status when the child exited
-  int signal = 0;       // the signal that ended it, if any
+  int exit_code = -1;  // the exit status when the child exited
+  int signal = 0;      // the signal that ended it, if any
   bool timed_out = false;
   bool interrupted = false;
   int ms_from_interrupt_to_end = -1;

@@ -47,15 +47,9 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
       result = {Status::done, n, 0};
       break;
     }
-    case WriteStep::Kind::refuse:
-      result = {Status::failed, 0, step.error};
-      break;
-    case WriteStep::Kind::interrupt:
-      result = {Status::interrupted, 0, EINTR};
-      break;
-    case WriteStep::Kind::not_ready:
-      result = {Status::not_ready, 0, EAGAIN};
-      break;
+    case WriteStep::Kind::refuse: result = {Status::failed, 0, step.error}; break;
+    case WriteStep::Kind::interrupt: result = {Status::interrupted, 0, EINTR}; break;
+    case WriteStep::Kind::not_ready: result = {Status::not_ready, 0, EAGAIN}; break;
   }
   if (s.calls.size() < s.kept_calls) s.calls.push_back(call);
   return result;
@@ -142,15 +136,9 @@ IoResult ScriptedPlatform::write_parts(platform::Stream stream, std::span<const 
 
 bool ScriptedPlatform::wait(platform::Stream stream, int) noexcept {
   switch (stream) {
-    case platform::Stream::input:
-      ++input.waits;
-      return input.ready_after_wait;
-    case platform::Stream::output:
-      ++output.waits;
-      return output.ready_after_wait;
-    case platform::Stream::error:
-      ++error.waits;
-      return error.ready_after_wait;
+    case platform::Stream::input: ++input.waits; return input.ready_after_wait;
+    case platform::Stream::output: ++output.waits; return output.ready_after_wait;
+    case platform::Stream::error: ++error.waits; return error.ready_after_wait;
   }
   return false;
 }
@@ -172,12 +160,9 @@ platform::CatalogueOpen ScriptedPlatform::open_catalogue(const char* path) noexc
   const auto it = catalogues.find(path);
   if (it == catalogues.end()) return {Open::Status::absent, -1};
   switch (it->second.kind) {
-    case ScriptedCatalogue::Kind::not_regular:
-      return {Open::Status::not_regular, -1};
-    case ScriptedCatalogue::Kind::too_large:
-      return {Open::Status::too_large, -1};
-    default:
-      break;
+    case ScriptedCatalogue::Kind::not_regular: return {Open::Status::not_regular, -1};
+    case ScriptedCatalogue::Kind::too_large: return {Open::Status::too_large, -1};
+    default: break;
   }
   // The lowest free handle, as the system would give it.
   std::size_t slot = 0;

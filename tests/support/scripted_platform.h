@@ -85,7 +85,7 @@ struct WriteCall {
 struct ScriptedStream {
   std::string bytes;  // everything the stream took
   std::vector<WriteCall> calls;
-  WritePlan plan;              // empty: every call takes all
+  WritePlan plan;                // empty: every call takes all
   bool ready_after_wait = true;  // what wait() answers
   std::size_t waits = 0;
   std::size_t kept_calls = SIZE_MAX;  // calls beyond this many are not logged
@@ -98,8 +98,8 @@ struct ScriptedStream {
 struct ScriptedInput {
   std::string bytes;
   platform::InputKind kind = platform::InputKind::stream;
-  std::size_t position = 0;                  // the stream's (or file's) position
-  std::size_t fail_at = std::string::npos;   // a read that reaches this byte fails
+  std::size_t position = 0;                 // the stream's (or file's) position
+  std::size_t fail_at = std::string::npos;  // a read that reaches this byte fails
   int error = EIO;
   bool seek_fails = false;
   std::size_t not_ready_reads = 0;    // the first reads of this many return not ready

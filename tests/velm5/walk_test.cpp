@@ -64,8 +64,7 @@ struct Velm5Run {
 Velm5Run run_velm5(velm::test::WritePlan plan) {
   ScriptedPlatform system;
   system.clock = {{1987, 12, 21, 14, 5, 33, 50}};
-  system.catalogues[MESSAGES_FILE] = {velm::test::ScriptedCatalogue::Kind::file,
-                                      velm::test::read_file(MESSAGES_FILE)};
+  system.catalogues[MESSAGES_FILE] = {velm::test::ScriptedCatalogue::Kind::file, velm::test::read_file(MESSAGES_FILE)};
   system.environment_variables["VELM_MESSAGES"] = MESSAGES_FILE;
   system.output.plan = std::move(plan);
   Velm5Run r;
@@ -100,7 +99,8 @@ TEST(Velm5InProcess, EveryWriteRefusedInTurn) {
       const Record& record = records[n - 1];
       SCOPED_TRACE(std::string(split ? "split" : "refused") + " at write " + std::to_string(n) + " of " +
                    std::to_string(records.size()) + ", statement " + std::to_string(record.statement));
-      const Velm5Run r = run_velm5(split ? velm::test::split_call(n, true) : velm::test::from_call(n, WriteStep::refused()));
+      const Velm5Run r =
+          run_velm5(split ? velm::test::split_call(n, true) : velm::test::from_call(n, WriteStep::refused()));
       EXPECT_EQ(visible(r.err), visible(report_for(record, split && record.text ? 3033 : 3032)));
       EXPECT_EQ(r.exit_code, 255);
       // What went out is the run's output up to this record, and more with each n.
@@ -110,7 +110,7 @@ TEST(Velm5InProcess, EveryWriteRefusedInTurn) {
       if (::testing::Test::HasFailure()) return;
     }
     const Velm5Run last = run_velm5(split ? velm::test::split_call(records.size() + 1, true)
-                                     : velm::test::from_call(records.size() + 1, WriteStep::refused()));
+                                          : velm::test::from_call(records.size() + 1, WriteStep::refused()));
     EXPECT_EQ(visible(last.err), visible(velm::faults::stop_line("END VELM5 PROGRAM")));
     EXPECT_EQ(last.exit_code, 1);
     // The stop's line end: refused, or split into its first byte.
