@@ -1,0 +1,441 @@
+// The elimination of GAUSSJ over vectors of W reals, included by one
+// translation unit per instruction set (elimination_baseline.cpp,
+// elimination_avx2.cpp), each built with its own target options.
+//
+// Everything here has internal linkage, so that no inline function built
+// for AVX2 can stand in for a baseline one at link time; for the same reason
+// it calls nothing inline from elsewhere that holds floating-point code,
+// except SWAP, which is always inlined.
+//
+// The arrays are column-major, so a vector holds W consecutive rows of one
+// column. The reduction runs down the columns in blocks of W rows:
+// A(ll, l) - d(ll) * A(c, l) for the rows ll of the block, with the
+// multipliers d = A(., c) of the block loaded once, for every column l
+// other than c, then every column of B, then column c itself (from +0, so
+// that it turns into column c of the inverse). Every element's update reads
+// only its own old value, its row's multiplier and the pivot row, which the
+// reduction leaves alone, so this order gives the same bits as the row by
+// row order of the algorithm; the pivot row's element in each block is put
+// back after the block's store.
+//
+// The pivot search of the next step runs inside the reduction, on each
+// value as it is stored, and visits the same candidates as the row by row
+// search: per lane (a row) the first column of the largest magnitude, by
+// strict comparisons in ascending column order, and across lanes the
+// largest magnitude at the lowest row, which is the first of equal
+// magnitudes in row by row order. A NaN never compares greater, so it is
+// never chosen. The first step searches on its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "solver/elimination.h"
+#include "solver/extended.h"
+#include "solver/gaussj.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#elif defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+namespace solver::detail {
+namespace {
+
+// The vector types of W lanes: W reals, W 32-bit integers (also the masks of
+// comparisons), and W / 2 doubles (with their bit patterns) for each half;
+// and the few operations whose best form differs between instruction sets:
+//   widen:     the two halves of W reals as doubles, exactly;
+//   narrow:    W doubles rounded to single precision (round to nearest);
+//   low_words: the low 32-bit words of W doubles, in any lane order;
+//   any:       whether any lane of a mask is set;
+//   larger:    b > a ? b : a for a that is never a NaN.
+template <int W>
+struct Vectors;
+
+template <>
+struct Vectors<4> {
+  static constexpr int width = 4;
+  typedef float Reals __attribute__((vector_size(16)));
+  typedef std::int32_t Integers __attribute__((vector_size(16)));
+  typedef double Doubles __attribute__((vector_size(16)));
+  typedef std::int64_t Longs __attribute__((vector_size(16)));
+
+#if defined(__SSE2__)
+  static void widen(Reals a, Doubles& lo, Doubles& hi) {
+    lo = Doubles(_mm_cvtps_pd(__m128(a)));
+    hi = Doubles(_mm_cvtps_pd(_mm_movehl_ps(__m128(a), __m128(a))));
+  }
+  static Reals narrow(Doubles lo, Doubles hi) {
+    return Reals(_mm_movelh_ps(_mm_cvtpd_ps(__m128d(lo)), _mm_cvtpd_ps(__m128d(hi))));
+  }
+  static Integers low_words(Doubles lo, Doubles hi) {
+    return Integers(_mm_shuffle_ps(__m128(lo), __m128(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  static bool any(Integers mask) { return _mm_movemask_ps(__m128(mask)) != 0; }
+  // maxps gives its second operand when either is a NaN.
+  static Reals larger(Reals a, Reals b) { return Reals(_mm_max_ps(__m128(b), __m128(a))); }
+#elif defined(__ARM_NEON)
+  static void widen(Reals a, Doubles& lo, Doubles& hi) {
+    lo = Doubles(vcvt_f64_f32(vget_low_f32(float32x4_t(a))));
+    hi = Doubles(vcvt_high_f64_f32(float32x4_t(a)));
+  }
+  static Reals narrow(Doubles lo, Doubles hi) {
+    return Reals(vcvt_high_f32_f64(vcvt_f32_f64(float64x2_t(lo)), float64x2_t(hi)));
+  }
+  static Integers low_words(Doubles lo, Doubles hi) { return Integers(vuzp1q_u32(uint32x4_t(lo), uint32x4_t(hi))); }
+  static bool any(Integers mask) { return vmaxvq_u32(uint32x4_t(mask)) != 0; }
+  static Reals larger(Reals a, Reals b) {
+    const Integers greater = b > a;
+    return Reals((Integers(b) & greater) | (Integers(a) & ~greater));
+  }
+#else
+  typedef float HalfReals __attribute__((vector_size(8)));
+  static void widen(Reals a, Doubles& lo, Doubles& hi) {
+    lo = __builtin_convertvector(HalfReals{a[0], a[1]}, Doubles);
+    hi = __builtin_convertvector(HalfReals{a[2], a[3]}, Doubles);
+  }
+  static Reals narrow(Doubles lo, Doubles hi) {
+    const HalfReals l = __builtin_convertvector(lo, HalfReals);
+    const HalfReals h = __builtin_convertvector(hi, HalfReals);
+    return Reals{l[0], l[1], h[0], h[1]};
+  }
+  static Integers low_words(Doubles lo, Doubles hi) {
+    return Integers{std::int32_t(Longs(lo)[0]), std::int32_t(Longs(lo)[1]), std::int32_t(Longs(hi)[0]),
+                    std::int32_t(Longs(hi)[1])};
+  }
+  static bool any(Integers mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+  static Reals larger(Reals a, Reals b) {
+    const Integers greater = b > a;
+    return Reals((Integers(b) & greater) | (Integers(a) & ~greater));
+  }
+#endif
+};
+
+// Only in the translation unit built for AVX2.
+#if defined(__AVX2__)
+template <>
+struct Vectors<8> {
+  static constexpr int width = 8;
+  typedef float Reals __attribute__((vector_size(32)));
+  typedef std::int32_t Integers __attribute__((vector_size(32)));
+  typedef double Doubles __attribute__((vector_size(32)));
+  typedef std::int64_t Longs __attribute__((vector_size(32)));
+
+  static void widen(Reals a, Doubles& lo, Doubles& hi) {
+    lo = Doubles(_mm256_cvtps_pd(_mm256_castps256_ps128(__m256(a))));
+    hi = Doubles(_mm256_cvtps_pd(_mm256_extractf128_ps(__m256(a), 1)));
+  }
+  static Reals narrow(Doubles lo, Doubles hi) {
+    return Reals(_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(__m256d(lo))),
+                                      _mm256_cvtpd_ps(__m256d(hi)), 1));
+  }
+  static Integers low_words(Doubles lo, Doubles hi) {
+    return Integers(_mm256_shuffle_ps(__m256(lo), __m256(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  static bool any(Integers mask) { return _mm256_movemask_ps(__m256(mask)) != 0; }
+  static Reals larger(Reals a, Reals b) { return Reals(_mm256_max_ps(__m256(b), __m256(a))); }
+};
+#endif
+
+// Every lane set to v, bit for bit (a signed zero stays signed).
+template <class V>
+typename V::Integers spread(std::int32_t v) {
+  return typename V::Integers{} + v;
+}
+template <class V>
+typename V::Reals spread(float v) {
+  return typename V::Reals(spread<V>(__builtin_bit_cast(std::int32_t, v)));
+}
+template <class V>
+typename V::Doubles spread(double v) {
+  return typename V::Doubles(typename V::Longs{} + __builtin_bit_cast(std::int64_t, v));
+}
+
+// Lane k is k.
+template <class V>
+typename V::Integers lane_numbers() {
+  typename V::Integers out;
+  for (int k = 0; k < V::width; ++k) out[k] = k;
+  return out;
+}
+
+// mask ? a : b, lane by lane, for a mask from a comparison.
+template <class Integers>
+Integers select(Integers mask, Integers a, Integers b) {
+  return (a & mask) | (b & ~mask);
+}
+
+// The n consecutive elements at p (n <= lanes), the other lanes zero, and
+// back. Exactly n elements are read or written, so that a tail block stays
+// inside the leading rows.
+template <class Vector, class Element>
+Vector load(const Element* p, int n) {
+  Vector v = {};
+  if (n == int(sizeof(Vector) / sizeof(Element))) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (int k = 0; k < n; ++k) v[k] = p[k];
+  }
+  return v;
+}
+
+template <class Vector, class Element>
+void store(Element* p, Vector v, int n) {
+  if (n == int(sizeof(Vector) / sizeof(Element))) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (int k = 0; k < n; ++k) p[k] = v[k];
+  }
+}
+
+// The exact rule, lane by lane: the product of the float multiplier and the
+// float x is exact in double, s = a - p is rounded once, to 53 bits, and
+// rounding s to single precision gives the extended result unless the low
+// 28 bits of s are clear (s may be a midpoint). Then, rarely, the vector's
+// lanes go through extended_update_soft, which settles that case.
+template <class V>
+struct ExactUpdate {
+  using Reals = typename V::Reals;
+  using Integers = typename V::Integers;
+  using Doubles = typename V::Doubles;
+
+  // x, once per column: the same value in every lane, or one per lane.
+  struct Column {
+    Doubles lo, hi;
+  };
+  static Column column(float x) { return {spread<V>(double(x)), spread<V>(double(x))}; }
+  static Column column(Reals x) {
+    Column out;
+    V::widen(x, out.lo, out.hi);
+    return out;
+  }
+
+  explicit ExactUpdate(Reals multipliers) : d(multipliers) { V::widen(multipliers, d_lo, d_hi); }
+
+  Reals operator()(Reals a, const Column& x) const {
+    Doubles a_lo, a_hi;
+    V::widen(a, a_lo, a_hi);
+    const Doubles s_lo = a_lo - d_lo * x.lo;
+    const Doubles s_hi = a_hi - d_hi * x.hi;
+    const Integers clear = (V::low_words(s_lo, s_hi) & spread<V>(std::int32_t(midpoint_clear_bits))) == 0;
+    if (__builtin_expect(V::any(clear), 0)) return near_midpoint(a, x);
+    return V::narrow(s_lo, s_hi);
+  }
+
+  [[gnu::noinline, gnu::cold]] Reals near_midpoint(Reals a, const Column& x) const {
+    constexpr int half = V::width / 2;
+    Reals out;
+    for (int k = 0; k < half; ++k) {
+      out[k] = extended_update_soft(a[k], d[k], float(x.lo[k]));
+      out[k + half] = extended_update_soft(a[k + half], d[k + half], float(x.hi[k]));
+    }
+    return out;
+  }
+
+  Reals d;
+  Doubles d_lo, d_hi;
+};
+
+// Plain single precision: d * x rounded, then a - that rounded.
+template <class V>
+struct PlainUpdate {
+  using Reals = typename V::Reals;
+  using Column = Reals;
+  static Column column(float x) { return spread<V>(x); }
+
+  explicit PlainUpdate(Reals multipliers) : d(multipliers) {}
+  Reals operator()(Reals a, Column x) const { return a - d * x; }
+
+  Reals d;
+};
+
+struct Pivot {
+  std::int32_t row;  // counted from 1; 0: no candidate
+  std::int32_t column;
+};
+
+// The pivot search's state: per lane the largest magnitude seen, its row and
+// column (counted from 1), over the blocks of rows in ascending order.
+template <class V>
+struct Candidates {
+  using Reals = typename V::Reals;
+  using Integers = typename V::Integers;
+
+  // One block of rows, its columns in ascending order.
+  struct Block {
+    Integers open;  // rows whose use count is 0, within the leading rows
+    Reals best = {};
+    Integers column = {};
+
+    Block(const std::int32_t* used, int n) : open((load<Integers>(used, n) == 0) & (lane_numbers<V>() < n)) {}
+
+    void visit(Reals values, std::int32_t column_number) {
+      const Reals magnitude = Reals(Integers(values) & spread<V>(std::int32_t(0x7FFF'FFFF)) & open);
+      column = select(Integers(magnitude > best), spread<V>(column_number), column);
+      best = V::larger(best, magnitude);
+    }
+  };
+
+  void merge(const Block& block, std::int32_t first_row) {
+    const Integers greater = block.best > best;
+    best = Reals(select(greater, Integers(block.best), Integers(best)));
+    row = select(greater, lane_numbers<V>() + first_row, row);
+    column = select(greater, block.column, column);
+  }
+
+  Pivot pivot() const {
+    Pivot chosen{0, 0};
+    float largest = 0.0f;
+    for (int k = 0; k < V::width; ++k) {
+      if (best[k] > largest || (best[k] == largest && largest > 0.0f && row[k] < chosen.row)) {
+        largest = best[k];
+        chosen = {row[k], column[k]};
+      }
+    }
+    return chosen;
+  }
+
+  Reals best = {};
+  Integers row = {};
+  Integers column = {};
+};
+
+// Step 3.1 on its own, for the first step: every row and column is open.
+template <class V>
+Pivot search_pivot(const float* A, const std::int32_t* used, std::int32_t N, std::int32_t NDIM) {
+  using Reals = typename V::Reals;
+  Candidates<V> candidates;
+  for (std::int32_t r0 = 0; r0 < N; r0 += V::width) {
+    const int n = N - r0 < V::width ? int(N - r0) : V::width;
+    typename Candidates<V>::Block block(used + r0, n);
+    for (std::int32_t k = 0; k < N; ++k) {
+      if (used[k] == 0) block.visit(load<Reals>(A + std::ptrdiff_t(k) * NDIM + r0, n), k + 1);
+    }
+    candidates.merge(block, r0 + 1);
+  }
+  return candidates.pivot();
+}
+
+// Step 3.5 for `count` elements at `first`, `stride` apart: each divided by
+// p, W at a time (a division rounded once to single precision is what the
+// extended evaluation gives).
+template <class V>
+void divide(float* first, std::int32_t count, std::int32_t stride, float p) {
+  using Reals = typename V::Reals;
+  const Reals divisor = spread<V>(p);
+  for (std::int32_t l0 = 0; l0 < count; l0 += V::width) {
+    const int n = count - l0 < V::width ? int(count - l0) : V::width;
+    float* at = first + std::ptrdiff_t(l0) * stride;
+    Reals v = {};
+    for (int k = 0; k < n; ++k) v[k] = at[std::ptrdiff_t(k) * stride];
+    v = v / divisor;
+    for (int k = 0; k < n; ++k) at[std::ptrdiff_t(k) * stride] = v[k];
+  }
+}
+
+// Step 3.6 on the rows r0 ... r0 + n - 1 (counted from 0) for pivot column
+// c, and the next step's pivot search on them. FULL: n is the width, known
+// to the compiler.
+template <class V, class Update, bool FULL>
+void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
+                 const std::int32_t* used, std::int32_t r0, int n, Candidates<V>& next) {
+  using Reals = typename V::Reals;
+  if (FULL) n = V::width;
+  float* const pivot_column = A + std::ptrdiff_t(c) * NDIM;
+  const bool holds_pivot_row = c >= r0 && c < r0 + n;
+  const Update update(load<Reals>(pivot_column + r0, n));
+  typename Candidates<V>::Block block(used + r0, n);
+  for (std::int32_t l = 0; l < N; ++l) {
+    if (l == c) continue;
+    float* const column = A + std::ptrdiff_t(l) * NDIM;
+    const float x = column[c];
+    const Reals result = update(load<Reals>(column + r0, n), Update::column(x));
+    store(column + r0, result, n);
+    if (holds_pivot_row) column[c] = x;
+    if (used[l] == 0) block.visit(result, l + 1);
+  }
+  for (std::int32_t l = 0; l < M; ++l) {
+    float* const column = B + std::ptrdiff_t(l) * NDIM;
+    const float x = column[c];
+    store(column + r0, update(load<Reals>(column + r0, n), Update::column(x)), n);
+    if (holds_pivot_row) column[c] = x;
+  }
+  // Column c, whose A(ll, c) was set to 0: -d * (1 / p), as the update gives it.
+  const float x = pivot_column[c];
+  store(pivot_column + r0, update(Reals{}, Update::column(x)), n);
+  if (holds_pivot_row) pivot_column[c] = x;
+  next.merge(block, r0 + 1);
+}
+
+template <class V, class Update>
+Pivot reduce(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
+             const std::int32_t* used) {
+  Candidates<V> next;
+  std::int32_t r0 = 0;
+  for (; N - r0 >= V::width; r0 += V::width) reduce_rows<V, Update, true>(A, B, c, N, NDIM, M, used, r0, V::width, next);
+  if (r0 < N) reduce_rows<V, Update, false>(A, B, c, N, NDIM, M, used, r0, int(N - r0), next);
+  return next.pivot();
+}
+
+template <class V, template <class> class Rule>
+bool eliminate(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_t NDIM, std::int32_t M) {
+  std::int32_t* const pivot_rows = IW;
+  std::int32_t* const pivot_columns = IW + std::ptrdiff_t(NDIM);
+  std::int32_t* const used = IW + 2 * std::ptrdiff_t(NDIM);
+  for (std::int32_t k = 0; k < N; ++k) used[k] = 0;
+
+  Pivot pivot = search_pivot<V>(A, used, N, NDIM);
+  for (std::int32_t i = 0; i < N; ++i) {
+    if (pivot.column == 0) return false;
+    const std::int32_t r = pivot.row - 1;
+    const std::int32_t c = pivot.column - 1;
+    used[c] += 1;
+    pivot_rows[i] = pivot.row;
+    pivot_columns[i] = pivot.column;
+
+    // The pivot to the diagonal.
+    if (r != c) {
+      for (std::int32_t l = 0; l < N; ++l) SWAP(A[std::ptrdiff_t(l) * NDIM + r], A[std::ptrdiff_t(l) * NDIM + c]);
+      for (std::int32_t l = 0; l < M; ++l) SWAP(B[std::ptrdiff_t(l) * NDIM + r], B[std::ptrdiff_t(l) * NDIM + c]);
+    }
+
+    // The pivot row divided by p; A(c, c) ends as 1 / p.
+    float* const diagonal = A + std::ptrdiff_t(c) * NDIM + c;
+    const float p = *diagonal;
+    *diagonal = 1.0f;
+    divide<V>(A + c, N, NDIM, p);
+    divide<V>(B + c, M, NDIM, p);
+
+    pivot = reduce<V, Rule<V>>(A, B, c, N, NDIM, M, used);
+  }
+
+  // Undo the column interchanges, last step first. B is in variable order.
+  for (std::int32_t L = N - 1; L >= 0; --L) {
+    if (pivot_rows[L] == pivot_columns[L]) continue;
+    float* x = A + std::ptrdiff_t(pivot_rows[L] - 1) * NDIM;
+    float* y = A + std::ptrdiff_t(pivot_columns[L] - 1) * NDIM;
+    for (std::int32_t k = 0; k < N; ++k) SWAP(x[k], y[k]);
+  }
+  return true;
+}
+
+template <class V>
+void exact_update_lanes(float* a, const float* d, const float* x, std::int32_t n) {
+  using Reals = typename V::Reals;
+  for (std::int32_t k0 = 0; k0 < n; k0 += V::width) {
+    const int count = n - k0 < V::width ? int(n - k0) : V::width;
+    const ExactUpdate<V> update(load<Reals>(d + k0, count));
+    store(a + k0, update(load<Reals>(a + k0, count), ExactUpdate<V>::column(load<Reals>(x + k0, count))), count);
+  }
+}
+
+template <int W>
+constexpr Kernels kernels_of_width() {
+  return {&eliminate<Vectors<W>, ExactUpdate>, &eliminate<Vectors<W>, PlainUpdate>, &exact_update_lanes<Vectors<W>>};
+}
+
+}  // namespace
+}  // namespace solver::detail
