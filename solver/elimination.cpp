@@ -14,7 +14,7 @@ const Kernels* kernels(Lanes lanes) {
       return &baseline_kernels;
     case Lanes::avx2:
 #if SOLVER_HAS_AVX2_KERNELS
-      if (__builtin_cpu_supports("avx2")) return &avx2_kernels;
+      if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &avx2_kernels;
 #endif
       return nullptr;
   }

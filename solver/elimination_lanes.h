@@ -51,6 +51,10 @@ namespace {
 //   narrow:    W doubles rounded to single precision (round to nearest);
 //   low_words: the low 32-bit words of W doubles, in any lane order;
 //   any:       whether any lane of a mask is set;
+//   difference: a - d * x rounded to double, where d * x is exact in double
+//              (a product of two floats), so that a fused multiply-add,
+//              where there is one, gives the same bits as a multiplication
+//              and a subtraction;
 //   larger:    b > a ? b : a for a that is never a NaN.
 template <int W>
 struct Vectors;
@@ -75,6 +79,7 @@ struct Vectors<4> {
     return Integers(_mm_shuffle_ps(__m128(lo), __m128(hi), _MM_SHUFFLE(2, 0, 2, 0)));
   }
   static bool any(Integers mask) { return _mm_movemask_ps(__m128(mask)) != 0; }
+  static Doubles difference(Doubles a, Doubles d, Doubles x) { return a - d * x; }
   // maxps gives its second operand when either is a NaN.
   static Reals larger(Reals a, Reals b) { return Reals(_mm_max_ps(__m128(b), __m128(a))); }
 #elif defined(__ARM_NEON)
@@ -87,6 +92,9 @@ struct Vectors<4> {
   }
   static Integers low_words(Doubles lo, Doubles hi) { return Integers(vuzp1q_u32(uint32x4_t(lo), uint32x4_t(hi))); }
   static bool any(Integers mask) { return vmaxvq_u32(uint32x4_t(mask)) != 0; }
+  static Doubles difference(Doubles a, Doubles d, Doubles x) {
+    return Doubles(vfmsq_f64(float64x2_t(a), float64x2_t(d), float64x2_t(x)));
+  }
   static Reals larger(Reals a, Reals b) {
     const Integers greater = b > a;
     return Reals((Integers(b) & greater) | (Integers(a) & ~greater));
@@ -107,6 +115,7 @@ struct Vectors<4> {
                     std::int32_t(Longs(hi)[1])};
   }
   static bool any(Integers mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+  static Doubles difference(Doubles a, Doubles d, Doubles x) { return a - d * x; }
   static Reals larger(Reals a, Reals b) {
     const Integers greater = b > a;
     return Reals((Integers(b) & greater) | (Integers(a) & ~greater));
@@ -136,6 +145,9 @@ struct Vectors<8> {
     return Integers(_mm256_shuffle_ps(__m256(lo), __m256(hi), _MM_SHUFFLE(2, 0, 2, 0)));
   }
   static bool any(Integers mask) { return _mm256_movemask_ps(__m256(mask)) != 0; }
+  static Doubles difference(Doubles a, Doubles d, Doubles x) {
+    return Doubles(_mm256_fnmadd_pd(__m256d(d), __m256d(x), __m256d(a)));
+  }
   static Reals larger(Reals a, Reals b) { return Reals(_mm256_max_ps(__m256(b), __m256(a))); }
 };
 #endif
@@ -218,8 +230,8 @@ struct ExactUpdate {
   Reals operator()(Reals a, const Column& x) const {
     Doubles a_lo, a_hi;
     V::widen(a, a_lo, a_hi);
-    const Doubles s_lo = a_lo - d_lo * x.lo;
-    const Doubles s_hi = a_hi - d_hi * x.hi;
+    const Doubles s_lo = V::difference(a_lo, d_lo, x.lo);
+    const Doubles s_hi = V::difference(a_hi, d_hi, x.hi);
     const Integers clear = (V::low_words(s_lo, s_hi) & spread<V>(std::int32_t(midpoint_clear_bits))) == 0;
     if (__builtin_expect(V::any(clear), 0)) return near_midpoint(a, x);
     return V::narrow(s_lo, s_hi);
