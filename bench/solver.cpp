@@ -36,10 +36,10 @@ struct System {
   std::vector<float> b;
 };
 
-// Runs `solve` on fresh copies of the system of order state.range(0).
-template <class Solve>
+// Runs `solve` on fresh copies of the system of order N.
+template <std::int32_t N, class Solve>
 void run(benchmark::State& state, Solve solve) {
-  const System system(std::int32_t(state.range(0)));
+  const System system(N);
   std::vector<float> a(system.a.size());
   std::vector<float> b(system.b.size());
   std::vector<std::int32_t> iw(std::size_t(system.n * 3));
@@ -58,8 +58,9 @@ void run(benchmark::State& state, Solve solve) {
   state.counters["updates"] = benchmark::Counter(n * (n - 1) * (n + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+template <std::int32_t N>
 void exact(benchmark::State& state) {
-  run(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
     const std::int32_t one = 1;
     const std::int32_t iout = 6;
     solver::Logical sing;
@@ -68,30 +69,34 @@ void exact(benchmark::State& state) {
   });
 }
 
+template <std::int32_t N>
 void plain_float(benchmark::State& state) {
-  const auto eliminate = solver::detail::best_kernels().plain_float;
-  run(state, [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
+  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    return solver::detail::kernels_for(n).plain_float(a, b, iw, n, n, 1);
+  });
 }
 
 // The exact elimination on the baseline lanes (SSE2 on x86-64), to show what
 // the AVX2 lanes gain.
+template <std::int32_t N>
 void exact_baseline(benchmark::State& state) {
   const auto eliminate = solver::detail::kernels(solver::detail::Lanes::baseline)->exact;
-  run(state, [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
+  run<N>(state, [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
 }
 
+template <std::int32_t N>
 void x87_scalar(benchmark::State& state) {
-  run(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) { return solver::eliminate_scalar(a, b, iw, n, n, 1); });
+  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) { return solver::eliminate_scalar(a, b, iw, n, n, 1); });
 }
 
-BENCHMARK(exact)->Name("order8/exact")->Arg(8);
-BENCHMARK(plain_float)->Name("order8/plain_float")->Arg(8);
-BENCHMARK(x87_scalar)->Name("order8/x87_scalar")->Arg(8);
-BENCHMARK(exact_baseline)->Name("order8/exact_baseline")->Arg(8);
-BENCHMARK(exact)->Name("order32/exact")->Arg(32);
-BENCHMARK(plain_float)->Name("order32/plain_float")->Arg(32);
-BENCHMARK(x87_scalar)->Name("order32/x87_scalar")->Arg(32);
-BENCHMARK(exact_baseline)->Name("order32/exact_baseline")->Arg(32);
+BENCHMARK(exact<8>)->Name("order8/exact");
+BENCHMARK(plain_float<8>)->Name("order8/plain_float");
+BENCHMARK(x87_scalar<8>)->Name("order8/x87_scalar");
+BENCHMARK(exact_baseline<8>)->Name("order8/exact_baseline");
+BENCHMARK(exact<32>)->Name("order32/exact");
+BENCHMARK(plain_float<32>)->Name("order32/plain_float");
+BENCHMARK(x87_scalar<32>)->Name("order32/x87_scalar");
+BENCHMARK(exact_baseline<32>)->Name("order32/exact_baseline");
 
 }  // namespace
 

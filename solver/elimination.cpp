@@ -21,12 +21,9 @@ const Kernels* kernels(Lanes lanes) {
   return nullptr;
 }
 
-const Kernels& best_kernels() {
-  static const Kernels* const best = [] {
-    const Kernels* wide = kernels(Lanes::avx2);
-    return wide != nullptr ? wide : kernels(Lanes::baseline);
-  }();
-  return *best;
+const Kernels& kernels_for(std::int32_t N) {
+  static const Kernels* const wide = kernels(Lanes::avx2);
+  return wide != nullptr && N >= 8 ? *wide : baseline_kernels;
 }
 
 }  // namespace solver::detail

@@ -38,7 +38,8 @@ struct Kernels {
 // the CPU lacks the instructions.
 const Kernels* kernels(Lanes lanes);
 
-// What GAUSSJ uses on this CPU.
-const Kernels& best_kernels();
+// What GAUSSJ uses for order N on this CPU: the AVX2 lanes from order 8 up,
+// where they fill, the baseline's four below (measured: bench/solver.cpp).
+const Kernels& kernels_for(std::int32_t N);
 
 }  // namespace solver::detail

@@ -49,7 +49,8 @@ namespace {
 // and the few operations whose best form differs between instruction sets:
 //   widen:     the two halves of W reals as doubles, exactly;
 //   narrow:    W doubles rounded to single precision (round to nearest);
-//   low_words: the low 32-bit words of W doubles, in any lane order;
+//   low_words, high_words: the low (high) 32-bit words of W doubles, both
+//              in the same lane order, any;
 //   any:       whether any lane of a mask is set;
 //   difference: a - d * x rounded to double, where d * x is exact in double
 //              (a product of two floats), so that a fused multiply-add,
@@ -78,6 +79,9 @@ struct Vectors<4> {
   static Integers low_words(Doubles lo, Doubles hi) {
     return Integers(_mm_shuffle_ps(__m128(lo), __m128(hi), _MM_SHUFFLE(2, 0, 2, 0)));
   }
+  static Integers high_words(Doubles lo, Doubles hi) {
+    return Integers(_mm_shuffle_ps(__m128(lo), __m128(hi), _MM_SHUFFLE(3, 1, 3, 1)));
+  }
   static bool any(Integers mask) { return _mm_movemask_ps(__m128(mask)) != 0; }
   static Doubles difference(Doubles a, Doubles d, Doubles x) { return a - d * x; }
   // maxps gives its second operand when either is a NaN.
@@ -91,6 +95,7 @@ struct Vectors<4> {
     return Reals(vcvt_high_f32_f64(vcvt_f32_f64(float64x2_t(lo)), float64x2_t(hi)));
   }
   static Integers low_words(Doubles lo, Doubles hi) { return Integers(vuzp1q_u32(uint32x4_t(lo), uint32x4_t(hi))); }
+  static Integers high_words(Doubles lo, Doubles hi) { return Integers(vuzp2q_u32(uint32x4_t(lo), uint32x4_t(hi))); }
   static bool any(Integers mask) { return vmaxvq_u32(uint32x4_t(mask)) != 0; }
   static Doubles difference(Doubles a, Doubles d, Doubles x) {
     return Doubles(vfmsq_f64(float64x2_t(a), float64x2_t(d), float64x2_t(x)));
@@ -113,6 +118,10 @@ struct Vectors<4> {
   static Integers low_words(Doubles lo, Doubles hi) {
     return Integers{std::int32_t(Longs(lo)[0]), std::int32_t(Longs(lo)[1]), std::int32_t(Longs(hi)[0]),
                     std::int32_t(Longs(hi)[1])};
+  }
+  static Integers high_words(Doubles lo, Doubles hi) {
+    return Integers{std::int32_t(Longs(lo)[0] >> 32), std::int32_t(Longs(lo)[1] >> 32),
+                    std::int32_t(Longs(hi)[0] >> 32), std::int32_t(Longs(hi)[1] >> 32)};
   }
   static bool any(Integers mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
   static Doubles difference(Doubles a, Doubles d, Doubles x) { return a - d * x; }
@@ -143,6 +152,9 @@ struct Vectors<8> {
   }
   static Integers low_words(Doubles lo, Doubles hi) {
     return Integers(_mm256_shuffle_ps(__m256(lo), __m256(hi), _MM_SHUFFLE(2, 0, 2, 0)));
+  }
+  static Integers high_words(Doubles lo, Doubles hi) {
+    return Integers(_mm256_shuffle_ps(__m256(lo), __m256(hi), _MM_SHUFFLE(3, 1, 3, 1)));
   }
   static bool any(Integers mask) { return _mm256_movemask_ps(__m256(mask)) != 0; }
   static Doubles difference(Doubles a, Doubles d, Doubles x) {
@@ -205,9 +217,16 @@ void store(Element* p, Vector v, int n) {
 
 // The exact rule, lane by lane: the product of the float multiplier and the
 // float x is exact in double, s = a - p is rounded once, to 53 bits, and
-// rounding s to single precision gives the extended result unless the low
-// 28 bits of s are clear (s may be a midpoint). Then, rarely, the vector's
-// lanes go through extended_update_soft, which settles that case.
+// rounding s to single precision gives the extended result unless s is a
+// single-precision midpoint. Only then, rarely, do the vector's lanes go
+// through extended_update_soft, which settles that case.
+//
+// A midpoint has its low 28 bits clear in double; that one test runs on
+// every vector. It also passes every s that is itself a float (a zero
+// multiplier or x, small integers, the zero lanes of a tail block), so a
+// second test, on the vectors that pass the first, keeps to the lanes that
+// may be midpoints: at or above 2^-126 those whose 29th bit is set, below it
+// every s but zero (the subnormal grid is coarser).
 template <class V>
 struct ExactUpdate {
   using Reals = typename V::Reals;
@@ -232,9 +251,19 @@ struct ExactUpdate {
     V::widen(a, a_lo, a_hi);
     const Doubles s_lo = V::difference(a_lo, d_lo, x.lo);
     const Doubles s_hi = V::difference(a_hi, d_hi, x.hi);
-    const Integers clear = (V::low_words(s_lo, s_hi) & spread<V>(std::int32_t(midpoint_clear_bits))) == 0;
-    if (__builtin_expect(V::any(clear), 0)) return near_midpoint(a, x);
+    const Integers low = V::low_words(s_lo, s_hi);
+    const Integers clear = (low & spread<V>(std::int32_t(midpoint_clear_bits))) == 0;
+    if (__builtin_expect(V::any(clear), 0) && V::any(clear & may_be_midpoints(low, V::high_words(s_lo, s_hi))))
+      return near_midpoint(a, x);
     return V::narrow(s_lo, s_hi);
+  }
+
+  // For lanes whose low 28 bits are clear.
+  static Integers may_be_midpoints(Integers low, Integers high) {
+    constexpr std::int32_t bit_29 = 0x1000'0000;
+    constexpr std::int32_t smallest_normal_float = (1023 - 126) << 20;  // 2^-126, high word of a double
+    const Integers magnitude = high & spread<V>(std::int32_t(0x7FFF'FFFF));
+    return ((low & spread<V>(bit_29)) != 0) | ((magnitude != 0) & (magnitude < smallest_normal_float));
   }
 
   [[gnu::noinline, gnu::cold]] Reals near_midpoint(Reals a, const Column& x) const {
@@ -282,7 +311,9 @@ struct Candidates {
     Reals best = {};
     Integers column = {};
 
-    Block(const std::int32_t* used, int n) : open((load<Integers>(used, n) == 0) & (lane_numbers<V>() < n)) {}
+    // n rows at `used`; the lanes in `done` belong to rows already visited.
+    Block(const std::int32_t* used, int n, Integers done)
+        : open((load<Integers>(used, n) == 0) & (lane_numbers<V>() < n) & ~done) {}
 
     void visit(Reals values, std::int32_t column_number) {
       const Reals magnitude = Reals(Integers(values) & spread<V>(std::int32_t(0x7FFF'FFFF)) & open);
@@ -315,19 +346,42 @@ struct Candidates {
   Integers column = {};
 };
 
+// How a block of rows lies: W rows; the last W rows of the leading ones,
+// overlapping the block before (N not a multiple of W); or fewer than W rows
+// when N itself is smaller. Only the last reads and writes element by element.
+enum class Shape { whole, overlapping, short_of_width };
+
+// Calls visit.template operator()<shape>(first, n, done) for blocks of rows
+// that cover rows 0 ... N - 1 (counted from 0) once each: n rows from
+// `first`, the lanes in `done` being rows that a block before has covered,
+// which the overlapping block must leave as they are.
+template <class V, class Visit>
+void for_each_block(std::int32_t N, Visit&& visit) {
+  using Integers = typename V::Integers;
+  std::int32_t first = 0;
+  for (; N - first >= V::width; first += V::width) visit.template operator()<Shape::whole>(first, V::width, Integers{});
+  if (first == N) return;
+  if (N >= V::width) {
+    const std::int32_t last = N - V::width;
+    visit.template operator()<Shape::overlapping>(last, V::width, lane_numbers<V>() < (first - last));
+  } else {
+    visit.template operator()<Shape::short_of_width>(0, int(N), Integers{});
+  }
+}
+
 // Step 3.1 on its own, for the first step: every row and column is open.
 template <class V>
 Pivot search_pivot(const float* A, const std::int32_t* used, std::int32_t N, std::int32_t NDIM) {
   using Reals = typename V::Reals;
+  using Integers = typename V::Integers;
   Candidates<V> candidates;
-  for (std::int32_t r0 = 0; r0 < N; r0 += V::width) {
-    const int n = N - r0 < V::width ? int(N - r0) : V::width;
-    typename Candidates<V>::Block block(used + r0, n);
+  for_each_block<V>(N, [&]<Shape shape>(std::int32_t first, int n, Integers done) {
+    typename Candidates<V>::Block block(used + first, n, done);
     for (std::int32_t k = 0; k < N; ++k) {
-      if (used[k] == 0) block.visit(load<Reals>(A + std::ptrdiff_t(k) * NDIM + r0, n), k + 1);
+      if (used[k] == 0) block.visit(load<Reals>(A + std::ptrdiff_t(k) * NDIM + first, n), k + 1);
     }
-    candidates.merge(block, r0 + 1);
-  }
+    candidates.merge(block, first + 1);
+  });
   return candidates.pivot();
 }
 
@@ -348,47 +402,59 @@ void divide(float* first, std::int32_t count, std::int32_t stride, float p) {
   }
 }
 
-// Step 3.6 on the rows r0 ... r0 + n - 1 (counted from 0) for pivot column
-// c, and the next step's pivot search on them. FULL: n is the width, known
-// to the compiler.
-template <class V, class Update, bool FULL>
+// Step 3.6 on one block of rows (for_each_block) for pivot column c, counted
+// from 0, and the next step's pivot search on them.
+template <class V, class Update, Shape shape>
 void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
-                 const std::int32_t* used, std::int32_t r0, int n, Candidates<V>& next) {
+                 const std::int32_t* used, std::int32_t first, int n, typename V::Integers done,
+                 Candidates<V>& next) {
   using Reals = typename V::Reals;
-  if (FULL) n = V::width;
+  using Integers = typename V::Integers;
+  if constexpr (shape != Shape::short_of_width) n = V::width;
   float* const pivot_column = A + std::ptrdiff_t(c) * NDIM;
-  const bool holds_pivot_row = c >= r0 && c < r0 + n;
-  const Update update(load<Reals>(pivot_column + r0, n));
-  typename Candidates<V>::Block block(used + r0, n);
+  const bool holds_pivot_row = c >= first && c < first + n;
+  const Update update(load<Reals>(pivot_column + first, n));
+  typename Candidates<V>::Block block(used + first, n, done);
+  // One column's rows, updated from `from` (the old values, or +0).
+  auto reduce_column = [&](float* column, Reals from) {
+    const float x = column[c];
+    Reals result = update(from, Update::column(x));
+    if constexpr (shape == Shape::overlapping) result = Reals(select(done, Integers(from), Integers(result)));
+    store(column + first, result, n);
+    if (holds_pivot_row) column[c] = x;
+    return result;
+  };
   for (std::int32_t l = 0; l < N; ++l) {
     if (l == c) continue;
     float* const column = A + std::ptrdiff_t(l) * NDIM;
-    const float x = column[c];
-    const Reals result = update(load<Reals>(column + r0, n), Update::column(x));
-    store(column + r0, result, n);
-    if (holds_pivot_row) column[c] = x;
+    const Reals result = reduce_column(column, load<Reals>(column + first, n));
     if (used[l] == 0) block.visit(result, l + 1);
   }
   for (std::int32_t l = 0; l < M; ++l) {
     float* const column = B + std::ptrdiff_t(l) * NDIM;
-    const float x = column[c];
-    store(column + r0, update(load<Reals>(column + r0, n), Update::column(x)), n);
-    if (holds_pivot_row) column[c] = x;
+    reduce_column(column, load<Reals>(column + first, n));
   }
-  // Column c, whose A(ll, c) was set to 0: -d * (1 / p), as the update gives it.
-  const float x = pivot_column[c];
-  store(pivot_column + r0, update(Reals{}, Update::column(x)), n);
-  if (holds_pivot_row) pivot_column[c] = x;
-  next.merge(block, r0 + 1);
+  // Column c, whose A(ll, c) was set to 0: -d * (1 / p), as the update
+  // gives it. The rows a block before has done keep their values.
+  if constexpr (shape == Shape::overlapping) {
+    const float x = pivot_column[c];
+    Reals result = update(Reals{}, Update::column(x));
+    result = Reals(select(done, Integers(load<Reals>(pivot_column + first, n)), Integers(result)));
+    store(pivot_column + first, result, n);
+    if (holds_pivot_row) pivot_column[c] = x;
+  } else {
+    reduce_column(pivot_column, Reals{});
+  }
+  next.merge(block, first + 1);
 }
 
 template <class V, class Update>
 Pivot reduce(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
              const std::int32_t* used) {
   Candidates<V> next;
-  std::int32_t r0 = 0;
-  for (; N - r0 >= V::width; r0 += V::width) reduce_rows<V, Update, true>(A, B, c, N, NDIM, M, used, r0, V::width, next);
-  if (r0 < N) reduce_rows<V, Update, false>(A, B, c, N, NDIM, M, used, r0, int(N - r0), next);
+  for_each_block<V>(N, [&]<Shape shape>(std::int32_t first, int n, typename V::Integers done) {
+    reduce_rows<V, Update, shape>(A, B, c, N, NDIM, M, used, first, n, done, next);
+  });
   return next.pivot();
 }
 
