@@ -16,7 +16,10 @@
 // only its own old value, its row's multiplier and the pivot row, which the
 // reduction leaves alone, so this order gives the same bits as the row by
 // row order of the algorithm; the pivot row's element in each block is put
-// back after the block's store.
+// back after the block's store. When N is not a multiple of W, the last
+// block is the last W rows, and the rows it shares with the block before
+// keep what that block stored; only an order below W goes element by
+// element.
 //
 // The pivot search of the next step runs inside the reduction, on each
 // value as it is stored, and visits the same candidates as the row by row
@@ -254,7 +257,7 @@ struct ExactUpdate {
     const Integers low = V::low_words(s_lo, s_hi);
     const Integers clear = (low & spread<V>(std::int32_t(midpoint_clear_bits))) == 0;
     if (__builtin_expect(V::any(clear), 0) && V::any(clear & may_be_midpoints(low, V::high_words(s_lo, s_hi))))
-      return near_midpoint(a, x);
+      return near_midpoint(a, x.lo, x.hi);
     return V::narrow(s_lo, s_hi);
   }
 
@@ -266,12 +269,12 @@ struct ExactUpdate {
     return ((low & spread<V>(bit_29)) != 0) | ((magnitude != 0) & (magnitude < smallest_normal_float));
   }
 
-  [[gnu::noinline, gnu::cold]] Reals near_midpoint(Reals a, const Column& x) const {
+  [[gnu::noinline, gnu::cold]] Reals near_midpoint(Reals a, Doubles x_lo, Doubles x_hi) const {
     constexpr int half = V::width / 2;
     Reals out;
     for (int k = 0; k < half; ++k) {
-      out[k] = extended_update_soft(a[k], d[k], float(x.lo[k]));
-      out[k + half] = extended_update_soft(a[k + half], d[k + half], float(x.hi[k]));
+      out[k] = extended_update_soft(a[k], d[k], float(x_lo[k]));
+      out[k + half] = extended_update_soft(a[k + half], d[k + half], float(x_hi[k]));
     }
     return out;
   }
