@@ -7,12 +7,6 @@
 
 namespace solver::detail {
 
-// The update a - d * x that each reduction applies: the exact rule of
-// extended precision (extended.h), or plain single precision, a rounded
-// product and a rounded difference, which only the benchmark uses, to show
-// what exactness costs in the same loops.
-enum class Rule { exact, plain_float };
-
 // The instruction sets the elimination is built for. baseline: SSE2 on
 // x86-64, NEON on aarch64, the compiler's generic vectors elsewhere; avx2:
 // x86-64 CPUs that have it, chosen at run time.
@@ -28,6 +22,10 @@ using Elimination = bool (*)(float* A, float* B, std::int32_t* IW, std::int32_t 
 // lanes as the reduction (for the tests that hold it against the x87 unit).
 using LaneUpdate = void (*)(float* a, const float* d, const float* x, std::int32_t n);
 
+// One instruction set's elimination with each update a - d * x: the exact
+// rule of extended precision (extended.h), which GAUSSJ uses, and plain
+// single precision, a rounded product and a rounded difference, which only
+// the benchmark uses, to show what exactness costs in the same loops.
 struct Kernels {
   Elimination exact;
   Elimination plain_float;
