@@ -221,20 +221,25 @@ void store(Element* p, Vector v, int n) {
 // The exact rule, lane by lane: the product of the float multiplier and the
 // float x is exact in double, s = a - p is rounded once, to 53 bits, and
 // rounding s to single precision gives the extended result unless s is a
-// single-precision midpoint. Only then, rarely, do the vector's lanes go
-// through extended_update_soft, which settles that case.
+// single-precision midpoint. There the exact error e = (a - p) - s (a
+// two-sum) decides as the 64-bit step would: within half a unit in the 64th
+// bit of s the 64-bit value stays on the midpoint and the tie goes to even,
+// as rounding s does; beyond it the result is the float on e's side.
 //
 // A midpoint has its low 28 bits clear in double; that one test runs on
 // every vector. It also passes every s that is itself a float (a zero
-// multiplier or x, small integers, the zero lanes of a tail block), so a
-// second test, on the vectors that pass the first, keeps to the lanes that
-// may be midpoints: at or above 2^-126 those whose 29th bit is set, below it
-// every s but zero (the subnormal grid is coarser).
+// multiplier or x, small integers, the zero lanes of a tail block), so on
+// the vectors that pass it a second test keeps to the lanes that are
+// midpoints: at or above 2^-126 those whose 29th bit is set, which the
+// vector settles itself; below 2^-126, where the grid is the subnormal one,
+// every s but zero may be one, and those rare vectors go lane by lane
+// through extended_update_soft.
 template <class V>
 struct ExactUpdate {
   using Reals = typename V::Reals;
   using Integers = typename V::Integers;
   using Doubles = typename V::Doubles;
+  using Longs = typename V::Longs;
 
   // x, once per column: the same value in every lane, or one per lane.
   struct Column {
@@ -256,20 +261,38 @@ struct ExactUpdate {
     const Doubles s_hi = V::difference(a_hi, d_hi, x.hi);
     const Integers low = V::low_words(s_lo, s_hi);
     const Integers clear = (low & spread<V>(std::int32_t(midpoint_clear_bits))) == 0;
-    if (__builtin_expect(V::any(clear), 0) && V::any(clear & may_be_midpoints(low, V::high_words(s_lo, s_hi))))
-      return near_midpoint(a, x.lo, x.hi);
+    if (__builtin_expect(V::any(clear), 0)) {
+      constexpr std::int32_t bit_29 = 0x1000'0000;
+      constexpr std::int32_t smallest_normal_float = (1023 - 126) << 20;  // 2^-126, high word of a double
+      const Integers magnitude = V::high_words(s_lo, s_hi) & spread<V>(std::int32_t(0x7FFF'FFFF));
+      if (V::any(clear & (magnitude != 0) & (magnitude < smallest_normal_float))) return below_normal(a, x.lo, x.hi);
+      if (V::any(clear & ((low & spread<V>(bit_29)) != 0)))
+        return V::narrow(settle(a_lo, d_lo, x.lo, s_lo), settle(a_hi, d_hi, x.hi, s_hi));
+    }
     return V::narrow(s_lo, s_hi);
   }
 
-  // For lanes whose low 28 bits are clear.
-  static Integers may_be_midpoints(Integers low, Integers high) {
-    constexpr std::int32_t bit_29 = 0x1000'0000;
-    constexpr std::int32_t smallest_normal_float = (1023 - 126) << 20;  // 2^-126, high word of a double
-    const Integers magnitude = high & spread<V>(std::int32_t(0x7FFF'FFFF));
-    return ((low & spread<V>(bit_29)) != 0) | ((magnitude != 0) & (magnitude < smallest_normal_float));
+  // Half the lanes: s where it is no midpoint, or where the 64-bit value
+  // stays on it; else s moved a quarter of the float spacing towards e, so
+  // that rounding it gives the float on e's side. A midpoint of the normal
+  // range has 25 significant bits, so s plus a quarter is exact and stays in
+  // the binade of s.
+  static Doubles settle(Doubles a, Doubles d, Doubles x, Doubles s) {
+    const Longs sign = spread_long(std::int64_t(1) << 63);
+    const Doubles b = -(d * x);
+    const Doubles b_part = s - a;
+    const Doubles e = (a - (s - b_part)) + (b - b_part);
+    const Longs bits = Longs(s);
+    const Longs midpoint = (bits & spread_long(0x1FFF'FFFF)) == spread_long(0x1000'0000);
+    const Longs exponent = bits & spread_long(0x7FF0'0000'0000'0000);
+    const Doubles unit_64 = Doubles(exponent - spread_long(std::int64_t(64) << 52));  // 2^(e(s) - 64)
+    const Doubles quarter = Doubles((exponent - spread_long(std::int64_t(25) << 52)) | (Longs(e) & sign));
+    const Longs moves = midpoint & ~Longs(Doubles(Longs(e) & ~sign) <= unit_64);
+    return Doubles(select(moves, Longs(s + quarter), bits));
   }
+  static Longs spread_long(std::int64_t v) { return Longs{} + v; }
 
-  [[gnu::noinline, gnu::cold]] Reals near_midpoint(Reals a, Doubles x_lo, Doubles x_hi) const {
+  [[gnu::noinline, gnu::cold]] Reals below_normal(Reals a, Doubles x_lo, Doubles x_hi) const {
     constexpr int half = V::width / 2;
     Reals out;
     for (int k = 0; k < half; ++k) {
