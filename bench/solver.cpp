@@ -89,6 +89,48 @@ void x87_scalar(benchmark::State& state) {
   run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) { return solver::eliminate_scalar(a, b, iw, n, n, 1); });
 }
 
+// What a VELM5 run asks of the solver: the Hilbert systems of orders 2 to 32
+// in arrays of 32 rows, with right-hand sides that sum their rows.
+template <class Solve>
+void hilbert_sequence(benchmark::State& state, Solve solve) {
+  constexpr std::int32_t rows = 32;
+  std::vector<float> hilbert(rows * rows);
+  for (std::int32_t j = 0; j < rows; ++j)
+    for (std::int32_t i = 0; i < rows; ++i) hilbert[std::size_t(j * rows + i)] = 1.0f / float(i + j + 1);
+  std::vector<float> a(hilbert.size());
+  std::vector<float> b(rows);
+  std::vector<std::int32_t> iw(rows * 3);
+  for (auto _ : state) {
+    for (std::int32_t n = 2; n <= rows; ++n) {
+      std::copy(hilbert.begin(), hilbert.end(), a.begin());
+      for (std::int32_t i = 0; i < n; ++i) {
+        float sum = 0.0f;
+        for (std::int32_t j = 0; j < n; ++j) sum = sum + hilbert[std::size_t(j * rows + i)];
+        b[std::size_t(i)] = sum;
+      }
+      solve(a.data(), b.data(), iw.data(), n);
+      benchmark::DoNotOptimize(a.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+
+void hilbert_exact(benchmark::State& state) {
+  hilbert_sequence(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    const std::int32_t rows = 32;
+    const std::int32_t one = 1;
+    const std::int32_t iout = 6;
+    solver::Logical sing;
+    solver::GAUSSJ<376>(a, b, iw, n, rows, one, sing, iout);
+  });
+}
+
+void hilbert_x87_scalar(benchmark::State& state) {
+  hilbert_sequence(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    solver::eliminate_scalar(a, b, iw, n, 32, 1);
+  });
+}
+
 BENCHMARK(exact<8>)->Name("order8/exact");
 BENCHMARK(plain_float<8>)->Name("order8/plain_float");
 BENCHMARK(x87_scalar<8>)->Name("order8/x87_scalar");
@@ -97,6 +139,8 @@ BENCHMARK(exact<32>)->Name("order32/exact");
 BENCHMARK(plain_float<32>)->Name("order32/plain_float");
 BENCHMARK(x87_scalar<32>)->Name("order32/x87_scalar");
 BENCHMARK(exact_baseline<32>)->Name("order32/exact_baseline");
+BENCHMARK(hilbert_exact)->Name("hilbert2to32/exact");
+BENCHMARK(hilbert_x87_scalar)->Name("hilbert2to32/x87_scalar");
 
 }  // namespace
 
