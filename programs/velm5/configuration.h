@@ -93,7 +93,8 @@ struct SETTINGS {
 };
 extern SETTINGS settings;
 
-// The routines of VELM5.
+// The routines of VELM5. The main routine ends the run and does not return.
+[[noreturn]] void VELM5(int argc, char** argv);
 void INPUT(float* A, float* B, std::int32_t& N);
 void OUTPUT(float* A, float* B, float* BB, std::int32_t& N);
 // With --accuracy or --plot, after the solve of order N: its figures, from

@@ -48,7 +48,7 @@ const std::int32_t ONE = 1;  // one right-hand side
 
 }  // namespace
 
-int main(int argc, char** argv) {
+void VELM5(int argc, char** argv) {
   records::Routine self{"VELM5"};
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
   const bool assessing = options.accuracy || options.plot.has_value();

@@ -28,8 +28,8 @@ struct Figures {
 
 TEST(PlotFile, InterruptedAndShortWritesAreCompleted) {
   ScriptedPlatform system;
-  system.file_plan = [](std::size_t call, std::size_t) {
-    return call == 1 ? WriteStep::interrupted() : WriteStep::at_most(call * 100);
+  system.file_plan = [](const velm::test::WriteOffer& o) {
+    return o.call == 1 ? WriteStep::interrupted() : WriteStep::at_most(o.call * 100);
   };
   Figures f;
   const int handle = OPEN_PLOT(velm5, "p.svg");
@@ -50,7 +50,8 @@ TEST(PlotFile, FailuresEndTheRun) {
   };
   const Case cases[] = {
       {"refused after a short write",
-       [](std::size_t call, std::size_t) { return call == 1 ? WriteStep::at_most(100) : WriteStep::refused(EIO); }, 0,
+       [](const velm::test::WriteOffer& o) { return o.call == 1 ? WriteStep::at_most(100) : WriteStep::refused(EIO); },
+       0,
        "Input/output error"},
       {"nothing taken", velm::test::from_call(1, WriteStep::at_most(0)), 0, "nothing was written"},
       {"close", {}, EDQUOT, "Disk quota exceeded"},
