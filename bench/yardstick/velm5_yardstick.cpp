@@ -1,8 +1,9 @@
 // The yardstick for a VELM5 run as a process: a static program that computes
 // nothing and makes the writes a VELM5 run makes, with the same bytes (those
-// of the golden transcript, whose date is ten letters D), one writev(2) per record, the
-// stop line on standard error, and exit code 1. What a VELM5 run takes beyond
-// this program is its own work: solving, converting, the date stamp.
+// of the golden transcript, whose date is ten letters D), one writev(2) per
+// record, the stop line on standard error, and exit code 1. What a VELM5 run
+// takes beyond this program is its own work: solving, converting, the date
+// stamp.
 #include <sys/uio.h>
 #include <unistd.h>
 
