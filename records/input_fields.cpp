@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -201,16 +202,29 @@ float nearest_float_exactly(const Decimal& decimal) noexcept {
 }
 
 // The float nearest to digits x 10^exponent (digits not 0), ties to even;
-// an infinity beyond the range, zero below it. Digits and a power of ten
-// that are both exact floats, the common case, take one correctly rounded
-// multiplication or division.
+// an infinity beyond the range, zero below it.
+//
+// The common case takes one double multiplication or division: digits below
+// 2^53 and 10^0 ... 10^22 are exact doubles, so the double d is the exact
+// value correctly rounded, and a value of 10^-22 ... 2^53 x 10^22 is a
+// normal float. Rounding d to float gives the float nearest to the exact
+// value unless d is itself halfway between two floats (its 29 bits below a
+// float's 24 are 1 followed by zeros): there the exact value may lie to
+// either side, or on the midpoint, and the exact conversion decides.
 inline float nearest_float(const Decimal& decimal) noexcept {
-  constexpr float exact_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  constexpr int exact_power_limit = 10;
-  if (decimal.digits > (1u << 24) || decimal.exponent < -exact_power_limit || decimal.exponent > exact_power_limit)
-    return nearest_float_exactly(decimal);
-  const auto digits = static_cast<float>(decimal.digits);
-  return decimal.exponent >= 0 ? digits * exact_powers[decimal.exponent] : digits / exact_powers[-decimal.exponent];
+  static_assert(FLT_EVAL_METHOD == 0, "double operations must round to double");
+  static constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr int exact_power_limit = 22;
+  constexpr u64 float_midpoint = u64{1} << 28, below_float = (u64{1} << 29) - 1;
+  if (decimal.digits <= (u64{1} << 53) && decimal.exponent >= -exact_power_limit &&
+      decimal.exponent <= exact_power_limit) {
+    const auto digits = static_cast<double>(decimal.digits);
+    const double d =
+        decimal.exponent >= 0 ? digits * exact_powers[decimal.exponent] : digits / exact_powers[-decimal.exponent];
+    if ((bit_cast<u64>(d) & below_float) != float_midpoint) return static_cast<float>(d);
+  }
+  return nearest_float_exactly(decimal);
 }
 
 }  // namespace

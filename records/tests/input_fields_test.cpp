@@ -152,6 +152,11 @@ constexpr RealCase real_cases[] = {
     {"1e-40", 10, 0, 0, 0x1.16c2p-133f},
     {"17e11", 10, 0, 0, 0x1.8bcfe6p+40f},        // 1e11 is no float
     {"16777217e-1", 11, 0, 0, 0x1.99999cp+20f},  // nor is 16777217
+    // Each lies just above the midpoint of two floats, nearer than half a
+    // double's last place: rounded to double it lands on the midpoint, where
+    // the tie would go down to the even float, but the nearest is the upper.
+    {"7205759833289524e1", 18, 0, 0, 0x1.000002p+56f},
+    {"4656831864569e-22", 17, 0, 0, 0x1.000316p-31f},
     // 18 significant digits: 16777217 lies halfway between two floats.
     {"16777217", 10, 0, 0, 0x1p+24f},
     {"16777217.0000000001", 20, 0, 0, 0x1.000002p+24f},
