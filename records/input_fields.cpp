@@ -274,6 +274,8 @@ int read_real_field(std::string_view field, int decimals, float& value) noexcept
   const bool last = c.at_last();
   const Sign sign = c.take_sign();
   if (sign != Sign::none && last) return error::sign_in_last_column;
+  // Blanks at the end of the field change nothing from here on.
+  c.text = without_trailing_blanks(c.text);
 
   // The digits and the point, in one pass: the integer part, then the
   // fraction, each as runs of digits and of blanks in turn. Leading zeros are

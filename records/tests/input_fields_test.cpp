@@ -114,6 +114,13 @@ constexpr RealCase real_cases[] = {
     {"1.5 d+ 1", 10, 0, 0, 15.0f},
     {"1 e - 1", 10, 0, 0, 0x1.99999ap-4f},
     {"1e1 0", 10, 0, 0, 1e10f},
+    // Trailing blanks, eight columns at a time and one by one; a byte that
+    // is a blank but for its top bit is no blank.
+    {"2.5 \t \t \t \t \t", 20, 0, 0, 2.5f},
+    {"-        ", 9, 0, 0, -0.0f},
+    {"1e \t", 12, 0, 2519, 0},
+    {"1\xa0", 10, 0, 2519, 0},
+    {"1 \x89      ", 10, 0, 2519, 0},
     {"25e-1", 10, 0, 0, 2.5f},
     {"1d+2", 10, 0, 0, 100.0f},
     {"1-3", 10, 0, 0, 0x1.0624dep-10f},
