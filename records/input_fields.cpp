@@ -153,9 +153,9 @@ float divide_by_large_power_of_five(u64 digits, int n, int exponent) noexcept {
 }
 
 // The float nearest to digits x 10^exponent where one double operation
-// does not settle it (below), exactly, with integers. 10^e = 5^e x 2^e: the power of two goes to the
-// exponent. Kept out of line: it is the rare case, and the common one runs
-// faster without it.
+// does not settle it (below), exactly, with integers. 10^e = 5^e x 2^e: the
+// power of two goes to the exponent. Kept out of line: it is the rare case,
+// and the common one runs faster without it.
 [[gnu::noinline]] float nearest_float_exactly(const Decimal& decimal) noexcept {
   constexpr float infinity = std::numeric_limits<float>::infinity();
   const u64 digits = decimal.digits;
