@@ -12,3 +12,8 @@ foreach(test IN ITEMS same_bytes interactive)
   set_tests_properties(browser_${test} PROPERTIES LABELS browser TIMEOUT 900
                        ENVIRONMENT "${browser_test_environment}")
 endforeach()
+
+# The conversions of the browser build against the independent reference: a
+# sample of 2^26 bit patterns spread over every exponent, under node.
+add_test(NAME browser_conversion_sweep COMMAND ${NODE} $<TARGET_FILE:real_sweep> --threads 8 --sample 67108864)
+set_tests_properties(browser_conversion_sweep PROPERTIES LABELS browser TIMEOUT 900)
