@@ -13,9 +13,10 @@
 #include "solver/extended.h"
 #include "solver/gaussj.h"
 
-extern const std::uint16_t GAUSSJ_STATEMENT = 376;
-
 namespace {
+
+using solver::Logical;
+using solver::logical_false;
 
 // A diagonally dominant system with its rows in random order, so that the
 // pivots need interchanges and the unscrambling has work to do.
@@ -98,7 +99,7 @@ void solve(benchmark::State& state) {
     std::copy(system.a.begin(), system.a.end(), a.begin());
     std::copy(system.b.begin(), system.b.end(), b.begin());
     if constexpr (extended) {
-      GAUSSJ(a.data(), b.data(), iw.data(), system.n, system.n, one, sing, iout);
+      solver::GAUSSJ<376>(a.data(), b.data(), iw.data(), system.n, system.n, one, sing, iout);
     } else {
       gaussj_plain(a.data(), b.data(), iw.data(), system.n, system.n, one);
     }

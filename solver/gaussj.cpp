@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "records/records.h"
+#include "solver/column_major.h"
 #include "solver/extended.h"
 
+namespace solver {
 namespace {
 
 // The update loops on the x87 unit. The unit is scalar: a vectorised loop
@@ -21,11 +23,6 @@ namespace {
 #else
 #define UPDATE_LOOP
 #endif
-
-// Position of element (i, j), counted from 1, in an array with `rows` rows.
-inline std::ptrdiff_t at(std::int32_t i, std::int32_t j, std::int32_t rows) {
-  return std::ptrdiff_t(j - 1) * rows + (i - 1);
-}
 
 }  // namespace
 
@@ -42,11 +39,13 @@ void SWAP(float& X, float& Y) {
   std::memcpy(&Y, &x, sizeof x);
 }
 
-void GAUSSJ(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const std::int32_t& NDIM,
-            const std::int32_t& M, Logical& SING, const std::int32_t& IOUT) {
+void detail::gaussj(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const std::int32_t& NDIM,
+                    const std::int32_t& M, Logical& SING, const std::int32_t& IOUT,
+                    std::uint16_t singular_statement) {
   records::Routine self{"GAUSSJ"};
+  const ColumnMajor at{NDIM};
   SING = logical_false;
-  for (std::int32_t k = 1; k <= N; ++k) IW[at(k, 3, NDIM)] = 0;
+  for (std::int32_t k = 1; k <= N; ++k) IW[at(k, 3)] = 0;
 
   for (std::int32_t i = 1; i <= N; ++i) {
     // Pivot search over the rows and columns not yet used, the first of
@@ -56,10 +55,10 @@ void GAUSSJ(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const s
     std::int32_t r = 0;
     std::int32_t c = 0;
     for (std::int32_t j = 1; j <= N; ++j) {
-      if (IW[at(j, 3, NDIM)] != 0) continue;
+      if (IW[at(j, 3)] != 0) continue;
       for (std::int32_t k = 1; k <= N; ++k) {
-        if (IW[at(k, 3, NDIM)] != 0) continue;
-        const float magnitude = std::fabs(A[at(j, k, NDIM)]);
+        if (IW[at(k, 3)] != 0) continue;
+        const float magnitude = std::fabs(A[at(j, k)]);
         if (magnitude > big) {
           big = magnitude;
           r = j;
@@ -68,47 +67,49 @@ void GAUSSJ(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const s
       }
     }
     if (c == 0) {
-      records::begin_write({GAUSSJ_STATEMENT, IOUT, "(' ERROR -- MATRIX IS SINGULAR')"});
+      records::begin_write({singular_statement, IOUT, "(' ERROR -- MATRIX IS SINGULAR')"});
       records::end_statement();
       SING = logical_true;
       return;
     }
-    IW[at(c, 3, NDIM)] += 1;
-    IW[at(i, 1, NDIM)] = r;
-    IW[at(i, 2, NDIM)] = c;
+    IW[at(c, 3)] += 1;
+    IW[at(i, 1)] = r;
+    IW[at(i, 2)] = c;
 
     // The pivot to the diagonal.
     if (r != c) {
-      for (std::int32_t l = 1; l <= N; ++l) SWAP(A[at(r, l, NDIM)], A[at(c, l, NDIM)]);
-      for (std::int32_t l = 1; l <= M; ++l) SWAP(B[at(r, l, NDIM)], B[at(c, l, NDIM)]);
+      for (std::int32_t l = 1; l <= N; ++l) SWAP(A[at(r, l)], A[at(c, l)]);
+      for (std::int32_t l = 1; l <= M; ++l) SWAP(B[at(r, l)], B[at(c, l)]);
     }
 
     // Normalise the pivot row; A(c, c) ends as 1 / p. A single division,
     // rounded once, is what the extended evaluation gives.
-    const float p = A[at(c, c, NDIM)];
-    A[at(c, c, NDIM)] = 1.0f;
-    for (std::int32_t l = 1; l <= N; ++l) A[at(c, l, NDIM)] = A[at(c, l, NDIM)] / p;
-    for (std::int32_t l = 1; l <= M; ++l) B[at(c, l, NDIM)] = B[at(c, l, NDIM)] / p;
+    const float p = A[at(c, c)];
+    A[at(c, c)] = 1.0f;
+    for (std::int32_t l = 1; l <= N; ++l) A[at(c, l)] = A[at(c, l)] / p;
+    for (std::int32_t l = 1; l <= M; ++l) B[at(c, l)] = B[at(c, l)] / p;
 
     // Reduce every other row; column c turns into column c of the inverse.
     for (std::int32_t ll = 1; ll <= N; ++ll) {
       if (ll == c) continue;
-      const float d = A[at(ll, c, NDIM)];
-      A[at(ll, c, NDIM)] = 0.0f;
+      const float d = A[at(ll, c)];
+      A[at(ll, c)] = 0.0f;
       UPDATE_LOOP
       for (std::int32_t l = 1; l <= N; ++l)
-        A[at(ll, l, NDIM)] = solver::extended_update(A[at(ll, l, NDIM)], d, A[at(c, l, NDIM)]);
+        A[at(ll, l)] = extended_update(A[at(ll, l)], d, A[at(c, l)]);
       UPDATE_LOOP
       for (std::int32_t l = 1; l <= M; ++l)
-        B[at(ll, l, NDIM)] = solver::extended_update(B[at(ll, l, NDIM)], d, B[at(c, l, NDIM)]);
+        B[at(ll, l)] = extended_update(B[at(ll, l)], d, B[at(c, l)]);
     }
   }
 
   // Undo the column interchanges, last step first. B is in variable order.
   for (std::int32_t L = N; L >= 1; --L) {
-    const std::int32_t pivot_row = IW[at(L, 1, NDIM)];
-    const std::int32_t pivot_column = IW[at(L, 2, NDIM)];
+    const std::int32_t pivot_row = IW[at(L, 1)];
+    const std::int32_t pivot_column = IW[at(L, 2)];
     if (pivot_row == pivot_column) continue;
-    for (std::int32_t k = 1; k <= N; ++k) SWAP(A[at(k, pivot_row, NDIM)], A[at(k, pivot_column, NDIM)]);
+    for (std::int32_t k = 1; k <= N; ++k) SWAP(A[at(k, pivot_row)], A[at(k, pivot_column)]);
   }
 }
+
+}  // namespace solver

@@ -9,7 +9,7 @@ namespace velm::dialogue {
 std::int32_t IOUT;
 std::int32_t NMAX;
 std::int32_t NDIM;
-Logical SING;
+solver::Logical SING;
 
 namespace {
 

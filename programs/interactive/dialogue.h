@@ -13,6 +13,7 @@
 
 #include "programs/interactive/call_sites.h"
 #include "records/records.h"
+#include "solver/column_major.h"
 #include "solver/gaussj.h"
 
 namespace velm::dialogue {
@@ -20,14 +21,14 @@ namespace velm::dialogue {
 // Row count of every array of both programs. Arrays are stored column by
 // column: element (i, j), counted from 1, is at at(i, j).
 inline constexpr std::int32_t ROWS = 8;
-constexpr std::int32_t at(std::int32_t i, std::int32_t j) { return (j - 1) * ROWS + (i - 1); }
+inline constexpr solver::ColumnMajor at{ROWS};
 
 // The settings block of the running program (zeros at start). The main
 // routine assigns IOUT, NMAX and NDIM in start_run; the solver sets SING.
 extern std::int32_t IOUT;
 extern std::int32_t NMAX;
 extern std::int32_t NDIM;
-extern Logical SING;
+extern solver::Logical SING;
 
 // The statement numbers of the records that the shared steps make.
 struct Statements {
@@ -46,6 +47,8 @@ struct Statements {
   std::uint16_t constant_reply;      // B(i, k) with "(F10.0)"
   // OUTPUT
   std::uint16_t echo;  // A(i, 1 ... N), B(i, 1 ... M) with "(1P6E12.4)"
+  // GAUSSJ, called by the main routine
+  std::uint16_t singular;  // " ERROR -- MATRIX IS SINGULAR"
 };
 
 // The main routine's data, by reference, for the evaluation loop.
@@ -95,15 +98,16 @@ bool evaluate_more(const Statements& numbers, char* ANS);
 
 // The main routine's evaluation loop, until INPUT leaves N below 2 or the
 // reply to the question whether to go on is neither y nor Y. CALL_INPUT and
-// CALL_OUTPUT make the program's own calls of INPUT and OUTPUT through self.
-template <class CallInput, class CallOutput>
+// CALL_OUTPUT make the program's own calls of INPUT and OUTPUT through self;
+// SINGULAR is the statement number of GAUSSJ's singular record (numbers.singular).
+template <std::uint16_t SINGULAR, class CallInput, class CallOutput>
 void evaluate(records::Routine& self, const Statements& numbers, const System& s, CallInput&& CALL_INPUT,
               CallOutput&& CALL_OUTPUT) {
   do {
     CALL_INPUT();
     if (s.N < 2) return;
     copy_system(s);
-    self.call(site::GAUSSJ, GAUSSJ, s.AA, s.BB, s.IW, s.N, s.LEADING, s.M, SING, IOUT);
+    self.call(site::GAUSSJ, solver::GAUSSJ<SINGULAR>, s.AA, s.BB, s.IW, s.N, s.LEADING, s.M, SING, IOUT);
     if (!SING) CALL_OUTPUT();
   } while (evaluate_more(numbers, s.ANS));
 }

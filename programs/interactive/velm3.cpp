@@ -5,16 +5,13 @@
 
 using namespace velm::dialogue;
 
-// The statement number of the solver's singular record in this program.
-const std::uint16_t GAUSSJ_STATEMENT = 365;
-
 namespace {
 
 // The statements that the shared steps make, in the order of Statements: the
 // main routine's date, heading, question and reply; INPUT's question and reply
 // for N, equation heading, prompt and reply for a coefficient and for a
-// constant; OUTPUT's echo of an equation.
-constexpr Statements STATEMENTS{45, 53, 67, 68, 113, 114, 119, 121, 122, 124, 125, 170};
+// constant; OUTPUT's echo of an equation; GAUSSJ's singular record.
+constexpr Statements STATEMENTS{45, 53, 67, 68, 113, 114, 119, 121, 122, 124, 125, 170, 365};
 
 // The number of constant vectors.
 const std::int32_t ONE = 1;
@@ -46,7 +43,7 @@ int main() {
   static std::int32_t IW[ROWS * 3], N;
   static char DATE[10], ANS[1];
   start_run(self, STATEMENTS, DATE);
-  evaluate(self, STATEMENTS, {A, B, AA, BB, IW, N, ONE, NDIM, ANS},
+  evaluate<STATEMENTS.singular>(self, STATEMENTS, {A, B, AA, BB, IW, N, ONE, NDIM, ANS},
            [&] { self.call(site::INPUT, INPUT, A, B, N); },
            [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, N); });
   records::stop_with_text("END VELM3 PROGRAM");

@@ -5,16 +5,13 @@
 
 using namespace velm::dialogue;
 
-// The statement number of the solver's singular record in this program.
-const std::uint16_t GAUSSJ_STATEMENT = 401;
-
 namespace {
 
 // The statements that the shared steps make, in the order of Statements: the
 // main routine's date, heading, question and reply; INPUT's question and reply
 // for N, equation heading, prompt and reply for a coefficient and for a
-// constant; OUTPUT's echo of an equation.
-constexpr Statements STATEMENTS{46, 54, 71, 72, 118, 119, 128, 130, 131, 135, 136, 188};
+// constant; OUTPUT's echo of an equation; GAUSSJ's singular record.
+constexpr Statements STATEMENTS{46, 54, 71, 72, 118, 119, 128, 130, 131, 135, 136, 188, 401};
 
 // Asks for N and, for 2 <= N <= NMAX, for M (asked again until 0 <= M <= 3);
 // then reads the N equations with M constants each into A and B.
@@ -52,7 +49,7 @@ int main() {
   static std::int32_t IW[ROWS * 3], N, M;
   static char DATE[10], ANS[1];
   start_run(self, STATEMENTS, DATE);
-  evaluate(self, STATEMENTS, {A, B, AA, BB, IW, N, M, NMAX, ANS},
+  evaluate<STATEMENTS.singular>(self, STATEMENTS, {A, B, AA, BB, IW, N, M, NMAX, ANS},
            [&] { self.call(site::INPUT, INPUT, A, B, N, M); },
            [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, AA, N, M); });
   records::stop_with_text("END VELM4 PROGRAM");

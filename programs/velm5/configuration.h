@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "solver/column_major.h"
+
 #ifndef VELM5_NMAX
 #error "VELM5_NMAX must be 32 or 24"
 #endif
@@ -36,7 +38,7 @@ inline constexpr Velm5Configuration BUILD = velm5_24;
 inline constexpr std::int32_t NMAX_ROWS = BUILD.nmax;
 
 // Position of element (i, j), counted from 1, of an array with NMAX rows.
-constexpr std::int32_t at(std::int32_t i, std::int32_t j) { return (j - 1) * NMAX_ROWS + (i - 1); }
+inline constexpr solver::ColumnMajor at{NMAX_ROWS};
 
 // The settings block, assigned by the main routine's first statements.
 struct SETTINGS {

@@ -7,7 +7,6 @@
 #include "solver/gaussj.h"
 
 SETTINGS settings;
-extern const std::uint16_t GAUSSJ_STATEMENT = BUILD.singular_write;
 
 namespace {
 
@@ -24,7 +23,7 @@ float B[NMAX_ROWS];
 float AA[NMAX_ROWS * NMAX_ROWS];
 float BB[NMAX_ROWS];
 std::int32_t IW[NMAX_ROWS * 3];
-Logical SING;
+solver::Logical SING;
 char DATE[10];
 
 const std::int32_t ONE = 1;  // one right-hand side
@@ -54,8 +53,8 @@ int main() {
       for (std::int32_t j = 1; j <= N; ++j) AA[at(i, j)] = A[at(i, j)];
       BB[i - 1] = B[i - 1];
     }
-    self.call(CALL_GAUSSJ, GAUSSJ, AA, BB, IW, N, settings.NMAX, ONE, SING, settings.IOUT);
-    if (SING == logical_false) self.call(CALL_OUTPUT, OUTPUT, A, B, BB, N);
+    self.call(CALL_GAUSSJ, solver::GAUSSJ<BUILD.singular_write>, AA, BB, IW, N, settings.NMAX, ONE, SING, settings.IOUT);
+    if (SING == solver::logical_false) self.call(CALL_OUTPUT, OUTPUT, A, B, BB, N);
     N = N + 1;
   } while (N <= settings.NMAX);
 

@@ -17,9 +17,15 @@
 
 #include "records/records.h"
 
-extern const std::uint16_t GAUSSJ_STATEMENT = 365;
-
 namespace {
+
+using solver::Logical;
+using solver::logical_false;
+using solver::logical_true;
+using solver::SWAP;
+
+// The statement number of the singular record in these calls (VELM3's).
+constexpr auto GAUSSJ = solver::GAUSSJ<365>;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
