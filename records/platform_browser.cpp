@@ -90,7 +90,7 @@ IoResult failed(int error) { return {IoResult::Status::failed, 0, error}; }
 
 class Browser final : public Platform {
  public:
-  InputKind input_kind() noexcept override { return InputKind::stream; }
+  InputKind input_kind(std::uint64_t&) noexcept override { return InputKind::stream; }
 
   IoResult read_input(std::span<char> buffer) noexcept override {
     deliver_break();
@@ -200,7 +200,7 @@ class Browser final : public Platform {
   void set_floating_point_control() noexcept override {}
 
   [[noreturn]] void exit_process(int code) override { end(code); }
-  [[noreturn]] void exit_from_signal(int code) noexcept override { end(code); }
+  [[noreturn]] void exit_from_signal(int code) override { end(code); }
 
  private:
   // Runs the break handler once, when the page has asked for the break and a
@@ -232,11 +232,18 @@ class Browser final : public Platform {
   std::size_t catalogue_offset_ = 0;
 };
 
+Browser browser_platform;
+Platform* installed = nullptr;
+
 }  // namespace
 
-Platform& posix() noexcept {
-  static Browser browser;
-  return browser;
+// The browser build has no POSIX platform: the page's is the default.
+Platform& current() noexcept { return installed != nullptr ? *installed : browser_platform; }
+
+Platform* install(Platform* platform) noexcept {
+  Platform* previous = installed;
+  installed = platform;
+  return previous;
 }
 
 }  // namespace records::platform

@@ -148,6 +148,7 @@ class ConsoleTerminal {
   }
 
   focus() { this.term.focus(); }
+  hideCursor() { this.term.write('\x1b[?25l'); }
   reset() {
     this.term.reset();
     this.column = 0;
@@ -241,7 +242,10 @@ function loadProgram(name) {
       tag.onerror = () => reject(new Error('cannot load ' + tag.src));
       document.head.appendChild(tag);
     });
-    const compiled = WebAssembly.compileStreaming(fetch(name + '.wasm'));
+    // A server that does not send .wasm as application/wasm defeats the
+    // streaming compile; the bytes compile all the same.
+    const compiled = WebAssembly.compileStreaming(fetch(name + '.wasm')).catch(
+        () => fetch(name + '.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
     programModules.set(name, Promise.all([script, compiled]).then(([factory, module]) => ({ factory, module })));
   }
   return programModules.get(name);

@@ -73,12 +73,13 @@ const page = {
   shareLink: document.getElementById('share-link'),
   status: document.getElementById('status'),
   plot: document.getElementById('plot'),
+  terminal: document.getElementById('terminal'),
   stdout: document.getElementById('velm-stdout'),
   stderr: document.getElementById('velm-stderr'),
   exit: document.getElementById('velm-exit'),
 };
 
-const terminal = new ConsoleTerminal(document.getElementById('terminal'));
+const terminal = new ConsoleTerminal(page.terminal);
 let current = null;  // { host, program, args, typed: [Uint8Array] }
 
 function setState(state) { document.body.dataset.state = state; }
@@ -103,7 +104,10 @@ function ended(run, code) {
   page.stderr.textContent = bytesToBase64(run.host.bytes(2));
   page.exit.textContent = String(code);
   terminal.accepting = false;
+  terminal.hideCursor();
   page.share.disabled = false;
+  // The keyboard goes back to the controls: Enter runs again.
+  if (document.activeElement === null || page.terminal.contains(document.activeElement)) page.run.focus();
   setState('done');
 }
 

@@ -46,12 +46,12 @@ export function sessionLink(base, { program, input, args = [] }) {
 
 // Runs chromium --dump-dom on a link and returns what the page put in its
 // result elements: { done, stdout, stderr, exit } (Buffers and a number).
-export function dumpSession(url, { budgetMs = 60000, timeoutMs = 90000 } = {}) {
+export function dumpSession(url, { budgetMs = 60000, timeoutMs = 90000, env = process.env } = {}) {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'velm-chromium-'));
   return new Promise((resolve, reject) => {
     const child = spawn(setting('VELM_CHROMIUM'),
                         [...chromiumFlags, `--user-data-dir=${profile}`, `--virtual-time-budget=${budgetMs}`,
-                         '--dump-dom', url], { stdio: ['ignore', 'pipe', 'pipe'] });
+                         '--dump-dom', url], { stdio: ['ignore', 'pipe', 'pipe'], env });
     const out = [];
     child.stdout.on('data', (d) => out.push(d));
     child.stderr.on('data', () => {});

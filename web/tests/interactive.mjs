@@ -100,6 +100,8 @@ async function control(page, key) {
   await page.keyboard.press('Enter');
   await typeLines(page, ['1', '1', '3', '1', '-1', '1', 'n']);
   await waitDone(page);
+  const back = await page.evaluate(() => document.activeElement.id);
+  if (back !== 'run') problems.push(`at the end the keyboard is at #${back}, not back at Run`);
   const shown = await screen(page);
   if (shown !== sessionScreen) problems.push(`the terminal shows:\n${shown}\n  instead of:\n${sessionScreen}`);
   const { status, exit, stdout } = await state(page);

@@ -80,6 +80,27 @@ async function compare(base, session) {
   return problems;
 }
 
+// The stamp's ten digits YYMMDDHHMM of a moment in a time zone.
+function stamp(date, timeZone) {
+  const parts = Object.fromEntries(new Intl.DateTimeFormat('en-GB', {
+    timeZone, year: '2-digit', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', hourCycle: 'h23',
+  }).formatToParts(date).map((p) => [p.type, p.value]));
+  return parts.year + parts.month + parts.day + parts.hour + parts.minute;
+}
+
+// The date stamp is the browser's local time: a browser in a zone 14 hours
+// ahead of UTC prints that zone's date and time.
+async function localTime(base) {
+  const zone = 'Pacific/Kiritimati';
+  const before = new Date();
+  const page = await dumpSession(sessionLink(base, { program: 'velm5', input: Buffer.alloc(0) }),
+                                 { env: { ...process.env, TZ: zone } });
+  const after = new Date();
+  const printed = page.stdout.subarray(2, 12).toString('latin1');
+  const expected = new Set([stamp(before, zone), stamp(after, zone)]);
+  return expected.has(printed) ? [] : [`the stamp is ${printed}; ${[...expected].join(' or ')} in ${zone}`];
+}
+
 const server = await serve(setting('VELM_WEB_DIR'));
 const tally = new Tally();
 const queue = sessions(setting('VELM_SOURCE_DIR'));
@@ -87,5 +108,6 @@ const queue = sessions(setting('VELM_SOURCE_DIR'));
 await Promise.all(Array.from({ length: 4 }, async () => {
   for (let s = queue.shift(); s; s = queue.shift()) tally.check(s.name, await compare(server.url, s));
 }));
+tally.check('the date stamp is the browser\'s local time', await localTime(server.url));
 await server.close();
 tally.finish();
