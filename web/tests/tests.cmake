@@ -14,6 +14,8 @@ foreach(test IN ITEMS same_bytes interactive)
 endforeach()
 
 # The conversions of the browser build against the independent reference: a
-# sample of 2^26 bit patterns spread over every exponent, under node.
-add_test(NAME browser_conversion_sweep COMMAND ${NODE} $<TARGET_FILE:real_sweep> --threads 8 --sample 67108864)
+# sample of 2^26 bit patterns spread over every exponent, under node. Two
+# threads: the reference's strings make every thread wait on the module's
+# one allocator lock, and more threads only wait longer.
+add_test(NAME browser_conversion_sweep COMMAND ${NODE} $<TARGET_FILE:real_sweep> --threads 2 --sample 67108864)
 set_tests_properties(browser_conversion_sweep PROPERTIES LABELS browser TIMEOUT 900)
