@@ -7,7 +7,8 @@
 // input), shows the session in the terminal, puts standard output and
 // standard error (base64) and the exit code into #velm-stdout, #velm-stderr
 // and #velm-exit, and sets data-state="done" on <body>. "Share" makes such a
-// link of the session just typed.
+// link of the session just typed. The files a run writes are kept in
+// #velm-files, one <output data-path="..."> each, base64.
 'use strict';
 
 const PROGRAMS = ['velm5', 'velm5-24', 'velm3', 'velm4'];
@@ -77,6 +78,7 @@ const page = {
   stdout: document.getElementById('velm-stdout'),
   stderr: document.getElementById('velm-stderr'),
   exit: document.getElementById('velm-exit'),
+  files: document.getElementById('velm-files'),
 };
 
 const terminal = new ConsoleTerminal(page.terminal);
@@ -84,7 +86,13 @@ let current = null;  // { host, program, args, typed: [Uint8Array] }
 
 function setState(state) { document.body.dataset.state = state; }
 
-function showPlot(path, bytes) {
+// Every file the run writes is kept in #velm-files (base64, by path); an
+// SVG, VELM5's plot, is drawn under the terminal.
+function fileWritten(path, bytes) {
+  const kept = document.createElement('output');
+  kept.dataset.path = path;
+  kept.textContent = bytesToBase64(bytes);
+  page.files.appendChild(kept);
   if (!path.endsWith('.svg')) return;
   const image = document.createElement('img');
   image.src = URL.createObjectURL(new Blob([bytes], { type: 'image/svg+xml' }));
@@ -128,7 +136,7 @@ async function run(program, words, input) {
       if (!waitedBefore) document.body.dataset.firstPromptMs = (performance.now() - started).toFixed(1);
       waitedBefore = true;
     },
-    onFile: showPlot,
+    onFile: fileWritten,
     onExit: (code) => ended(session, code),
   });
   current = session;
@@ -139,6 +147,7 @@ async function run(program, words, input) {
   terminal.onEnd = () => session.host.endInput();
   page.plot.hidden = true;
   page.plot.replaceChildren();
+  page.files.replaceChildren();
   page.status.textContent = `${program.toUpperCase()} is running`;
   delete page.status.dataset.exit;
   page.share.disabled = true;

@@ -8,7 +8,7 @@
 //   VELM_CHROMIUM      the browser
 //   VELM_NODE_MODULES  node_modules of the npm install (puppeteer-core)
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
@@ -45,7 +45,8 @@ export function sessionLink(base, { program, input, args = [] }) {
 }
 
 // Runs chromium --dump-dom on a link and returns what the page put in its
-// result elements: { done, stdout, stderr, exit } (Buffers and a number).
+// result elements: { done, stdout, stderr, exit, files } (Buffers, a number,
+// and a Map from path to Buffer).
 export function dumpSession(url, { budgetMs = 60000, timeoutMs = 90000, env = process.env } = {}) {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'velm-chromium-'));
   return new Promise((resolve, reject) => {
@@ -70,19 +71,28 @@ export function dumpSession(url, { budgetMs = 60000, timeoutMs = 90000, env = pr
         stdout: Buffer.from(element('velm-stdout') ?? '', 'base64'),
         stderr: Buffer.from(element('velm-stderr') ?? '', 'base64'),
         exit: element('velm-exit') === null ? null : Number(element('velm-exit')),
+        files: new Map([...dom.matchAll(/<output data-path="([^"]*)">([^<]*)<\/output>/g)]
+                         .map((m) => [m[1], Buffer.from(m[2], 'base64')])),
       });
     });
   });
 }
 
-// The native program on the same bytes.
+// The native program on the same bytes and arguments, in a fresh directory;
+// `files` are the files it leaves there, by name.
 export function runNative(program, input, args = []) {
   const executable = path.join(setting('VELM_NATIVE_BIN'), program);
   if (!existsSync(executable)) throw new Error(`${executable} is missing: build the default preset first`);
   const env = { ...process.env };
   delete env.VELM_MESSAGES;  // the catalogue beside the executable, as in the page
-  const r = spawnSync(executable, args, { input, env, maxBuffer: 1 << 24 });
-  return { stdout: r.stdout, stderr: r.stderr, exit: r.status };
+  const cwd = mkdtempSync(path.join(os.tmpdir(), 'velm-native-'));
+  try {
+    const r = spawnSync(executable, args, { input, env, cwd, maxBuffer: 1 << 24 });
+    const files = new Map(readdirSync(cwd).map((name) => [name, readFileSync(path.join(cwd, name))]));
+    return { stdout: r.stdout, stderr: r.stderr, exit: r.status, files };
+  } finally {
+    rmSync(cwd, { recursive: true, force: true });
+  }
 }
 
 // Every run starts with CR LF and the date stamp's ten digits: masked, so

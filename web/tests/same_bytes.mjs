@@ -61,10 +61,16 @@ function sessions(source) {
   return [...list, ...solverSessions];
 }
 
+// The arguments the page gives a program for the words of its link: VELM5
+// with --accuracy also draws its plot (page.js, argumentsFor).
+function pageArguments({ program, args = [] }) {
+  return program.startsWith('velm5') && args.includes('--accuracy') ? [...args, '--plot=velm5-plot.svg'] : args;
+}
+
 async function compare(base, session) {
   const page = await dumpSession(sessionLink(base, session));
   if (!page.done) return ['the page did not reach data-state="done"'];
-  const native = runNative(session.program, session.input, session.args);
+  const native = runNative(session.program, session.input, pageArguments(session));
   const problems = [];
   const pageOut = maskDate(page.stdout);
   const nativeOut = maskDate(native.stdout);
@@ -77,6 +83,15 @@ async function compare(base, session) {
   const e = difference(page.stderr, native.stderr);
   if (e) problems.push(`standard error: ${e}`);
   if (page.exit !== native.exit) problems.push(`exit code ${page.exit}, native ${native.exit}`);
+  const names = [...new Set([...page.files.keys(), ...native.files.keys()])];
+  for (const name of names) {
+    if (!page.files.has(name) || !native.files.has(name)) {
+      problems.push(`the file ${name} was written by only one of them`);
+      continue;
+    }
+    const f = difference(page.files.get(name), native.files.get(name));
+    if (f) problems.push(`the file ${name}: ${f}`);
+  }
   return problems;
 }
 
