@@ -88,6 +88,19 @@ constexpr int catalogue_handle = 3;
 IoResult done(std::size_t count) { return {IoResult::Status::done, count, 0}; }
 IoResult failed(int error) { return {IoResult::Status::failed, 0, error}; }
 
+// Hands the non-empty parts (at most 8) to `send` one by one; the whole write
+// is done at once.
+template <class Send>
+IoResult send_parts(std::span<const std::string_view> parts, Send send) {
+  std::size_t total = 0;
+  for (std::string_view p : parts.first(std::min<std::size_t>(parts.size(), 8))) {
+    if (p.empty()) continue;
+    send(p.data(), int(p.size()));
+    total += p.size();
+  }
+  return done(total);
+}
+
 class Browser final : public Platform {
  public:
   InputKind input_kind(std::uint64_t&) noexcept override { return InputKind::stream; }
@@ -106,13 +119,7 @@ class Browser final : public Platform {
 
   IoResult write_parts(Stream stream, std::span<const std::string_view> parts) noexcept override {
     deliver_break();
-    std::size_t total = 0;
-    for (std::string_view p : parts.first(std::min<std::size_t>(parts.size(), 8))) {
-      if (p.empty()) continue;
-      velm_host_write(int(stream), p.data(), int(p.size()));
-      total += p.size();
-    }
-    return done(total);
+    return send_parts(parts, [stream](const char* data, int size) { velm_host_write(int(stream), data, size); });
   }
 
   bool wait(Stream stream, int timeout_ms) noexcept override {
@@ -161,13 +168,7 @@ class Browser final : public Platform {
   }
 
   IoResult write_file(int handle, std::span<const std::string_view> parts) noexcept override {
-    std::size_t total = 0;
-    for (std::string_view p : parts.first(std::min<std::size_t>(parts.size(), 8))) {
-      if (p.empty()) continue;
-      velm_host_write_file(handle, p.data(), int(p.size()));
-      total += p.size();
-    }
-    return done(total);
+    return send_parts(parts, [handle](const char* data, int size) { velm_host_write_file(handle, data, size); });
   }
 
   bool close_file(int handle, int&) noexcept override {
