@@ -2,9 +2,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/catalogue.h"
+#include "records/input_line.h"
+#include "tests/support/scripted_platform.h"
 
 namespace velm::fuzz {
 namespace {
+
+constexpr std::size_t calls_kept = 1 << 16;
+
+// The platform of the whole fuzz run, made by prepare_run.
+velm::test::ScriptedPlatform* scripted = nullptr;
+// For each kept call on standard output: whether standard error held a report.
+std::vector<bool> report_before_call;
+std::vector<WriteCall> kept_calls;
+std::string project_catalogue;
+
+velm::test::ScriptedPlatform& system() {
+  if (scripted == nullptr) fail_check("prepare_run was not called", __FILE__, __LINE__);
+  return *scripted;
+}
 
 // Consumes `prefix` from the front of `text`; false when it is not there.
 bool take(std::string_view& text, std::string_view prefix) {
@@ -26,6 +48,84 @@ bool take_number(std::string_view& text, int& value, bool sign) {
 }
 
 }  // namespace
+
+int run_until_exit(void (*body)(void*), void* context) {
+  const std::optional<int> code = velm::test::ScriptedPlatform::run([&] { body(context); });
+  return code.value_or(no_exit);
+}
+
+void reset_streams(const OutputPlan& output) {
+  velm::test::ScriptedPlatform& s = system();
+  for (velm::test::ScriptedStream* stream : {&s.output, &s.error}) {
+    stream->bytes.clear();
+    stream->calls.clear();
+    stream->taken = stream->call_count = 0;
+    stream->kept_bytes = output_capacity;
+    stream->kept_calls = calls_kept;
+  }
+  report_before_call.clear();
+  s.catalogues_opened.clear();
+  s.output.plan = [output](std::size_t call, std::size_t taken) {
+    using velm::test::WriteStep;
+    if (report_before_call.size() < calls_kept) report_before_call.push_back(!scripted->error.bytes.empty());
+    if (output.interrupt_call != 0 && call == std::size_t(output.interrupt_call)) return WriteStep::interrupted();
+    const std::size_t room = output.accept_bytes > taken ? output.accept_bytes - taken : 0;
+    if (room == 0) return WriteStep::refused(ENOSPC);
+    return WriteStep::at_most(output.chunk_bytes != 0 ? std::min(room, output.chunk_bytes) : room);
+  };
+}
+
+bool output_calls(std::span<const WriteCall>& calls) {
+  const velm::test::ScriptedPlatform& s = system();
+  kept_calls.clear();
+  for (std::size_t i = 0; i < s.output.calls.size(); ++i)
+    kept_calls.push_back({s.output.calls[i].offset, s.output.calls[i].first_part, report_before_call[i]});
+  calls = kept_calls;
+  return s.output.call_count == s.output.calls.size();
+}
+
+std::string_view standard_output_bytes() { return system().output.bytes; }
+std::string_view standard_error_bytes() { return system().error.bytes; }
+
+void set_standard_input(std::span<const std::uint8_t> bytes, bool regular_file) {
+  velm::test::ScriptedInput& in = system().input;
+  in = {};
+  in.bytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  in.kind = regular_file ? records::platform::InputKind::regular_file : records::platform::InputKind::stream;
+  records::prepare_input();
+}
+
+std::size_t input_position() { return system().input.position; }
+
+std::string_view unread_input() {
+  const velm::test::ScriptedInput& in = system().input;
+  return std::string_view(in.bytes).substr(std::min(in.position, in.bytes.size()));
+}
+
+void set_catalogue(std::optional<std::string_view> bytes) {
+  system().catalogues_opened.clear();
+  system().catalogues[VELM_MESSAGES_FILE] = {velm::test::ScriptedCatalogue::Kind::file,
+                                             bytes ? std::string(*bytes) : project_catalogue};
+}
+
+void prepare_run() {
+  static velm::test::ScriptedPlatform platform;
+  scripted = &platform;
+  // Every failure report looks its message up in the project's catalogue, so
+  // an error number without a message shows up as exit code 252.
+  std::ifstream in(VELM_MESSAGES_FILE, std::ios::binary);
+  std::ostringstream catalogue;
+  catalogue << in.rdbuf();
+  project_catalogue = catalogue.str();
+  if (project_catalogue.empty()) fail_check("the message catalogue cannot be read", __FILE__, __LINE__);
+  set_catalogue(std::nullopt);
+  platform.environment_variables[records::messages_variable] = VELM_MESSAGES_FILE;
+  platform.set_floating_point_control();
+  platform.output.bytes.reserve(output_capacity);
+  platform.error.bytes.reserve(output_capacity);
+  platform.output.calls.reserve(calls_kept);
+  report_before_call.reserve(calls_kept);
+}
 
 Report parse_report(std::string_view text) {
   Report report;

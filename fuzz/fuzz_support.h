@@ -1,13 +1,17 @@
 // What a fuzz target needs around the record layer: a failure report that
 // returns to the target as an outcome, standard output and standard error
-// kept in memory, and standard input made from the fuzz input's bytes.
+// kept in memory, and standard input made from the fuzz input's bytes. All of
+// it is the scripted platform of the tests (tests/support/scripted_platform.h)
+// installed for the whole fuzz run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "records/errors.h"
 #include "records/records.h"
 
 namespace velm::fuzz {
@@ -17,8 +21,7 @@ inline constexpr int no_exit = -1;
 
 // Runs body(context). Returns no_exit when it returns, or the exit code with
 // which the record layer ended the run (a failure report, 255 or 252, or
-// the stop). A body must keep no object with a destructor alive across a
-// record layer call: the exit returns here without unwinding.
+// the stop); the end of the run unwinds to here as an exception.
 int run_until_exit(void (*body)(void*), void* context);
 
 template <class F>
@@ -51,12 +54,19 @@ struct WriteCall {
 // The calls since reset_streams; false when there were more than were kept.
 bool output_calls(std::span<const WriteCall>& calls);
 
-// Makes `bytes` the whole of standard input (fd 0): a pipe that holds them
-// and is closed behind them, or a regular file. Returns false when the
-// descriptor cannot be made.
-bool set_standard_input(std::span<const std::uint8_t> bytes, bool regular_file);
+// Makes `bytes` the whole of standard input: a stream that ends after them,
+// or a regular file at offset 0; unit 5 is bound afresh at its next read.
+void set_standard_input(std::span<const std::uint8_t> bytes, bool regular_file);
+// Where standard input stands now (the file position), and what is left.
+std::size_t input_position();
+std::string_view unread_input();
 
-// Once per process: the message catalogue and the floating-point control.
+// The catalogue that VELM_MESSAGES names holds `bytes` (nullopt: the
+// project's catalogue again).
+void set_catalogue(std::optional<std::string_view> bytes);
+
+// Once per process: the platform, the message catalogue and the
+// floating-point control.
 void prepare_run();
 
 // The failure report of a failed statement, as the record layer wrote it to
@@ -71,16 +81,8 @@ Report parse_report(std::string_view text);
 // Ends the fuzz run as a crash, naming what did not hold.
 [[noreturn]] void fail_check(const char* what, const char* file, int line);
 
-// The failure numbers of the record layer.
-constexpr bool is_record_error(int error) {
-  switch (error) {
-    case -1: case 2500: case 2514: case 2516: case 2519: case 2525: case 2527: case 2530: case 2531:
-    case 2532: case 2533: case 2548: case 3023: case 3024: case 3032: case 3033:
-      return true;
-    default:
-      return false;
-  }
-}
+// The failure numbers of the record layer's statements.
+constexpr bool is_record_error(int error) { return records::error::is_statement_error(error); }
 
 }  // namespace velm::fuzz
 

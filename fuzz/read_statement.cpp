@@ -15,10 +15,8 @@
 // statements 0 to 4, each outcome must also be the one that follows from the
 // lines of the input, and the line must be consumed exactly up to its end.
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "fuzz/fuzz_support.h"
 #include "records/input_fields.h"
@@ -63,18 +61,6 @@ Line take_line(std::string_view input, std::size_t pos) {
   if (counted > std::size_t(records::max_record_length)) return {3024, {}, 0};
   if (end == std::string_view::npos) return {3023, {}, 0};
   return {0, input.substr(pos, record), end + 1};
-}
-
-// What standard input still holds.
-std::string unread_input() {
-  std::string rest;
-  char block[4096];
-  for (;;) {
-    ssize_t n = ::read(0, block, sizeof block);
-    if (n <= 0) break;
-    rest.append(block, std::size_t(n));
-  }
-  return rest;
 }
 
 // --- Statements whose outcome follows from the line ----------------------------
@@ -140,8 +126,8 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
       // how much of a line beyond the longest record is consumed is open).
       if (line.outcome != 3024) {
         const std::size_t next = line.outcome == 3023 ? input.size() : line.next;
-        if (regular_file) FUZZ_CHECK(std::size_t(::lseek(0, 0, SEEK_CUR)) == next);
-        else FUZZ_CHECK(unread_input() == input.substr(next));
+        if (regular_file) FUZZ_CHECK(velm::fuzz::input_position() == next);
+        else FUZZ_CHECK(velm::fuzz::unread_input() == input.substr(next));
       }
       return;
     }
@@ -164,9 +150,7 @@ void run_own(std::string_view rest, bool regular_file) {
   const std::string format(rest.substr(0, format_end));
   const std::string kinds(rest.substr(format_end + 1, std::min<std::size_t>(kinds_end - format_end - 1, most_items)));
   const std::string_view input = rest.substr(kinds_end + 1);
-  if (!velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()},
-                                      regular_file))
-    return;
+  velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}, regular_file);
 
   auto statement = [&] {
     records::begin_read({statement_number, records::default_unit, std::string_view(format)});
@@ -228,9 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rest.remove_prefix(3);
     }
   }
-  if (!velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()},
-                                      regular_file))
-    return 0;
+  velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size()}, regular_file);
   run_known(d, rest, regular_file);
   return 0;
 }

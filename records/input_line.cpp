@@ -2,34 +2,44 @@
 //
 // Whatever a run does not read stays on standard input for the next reader,
 // so a line is consumed up to and including its line end and not one byte
-// further. On a regular file the line is read in blocks and the file position
-// is moved back to just after the line end; on anything else (terminal, pipe)
-// the bytes are read one at a time, since what has been read cannot be given
-// back there.
-#include "records/errors.h"
+// further. Whether standard input is a regular file is asked once, at the
+// first read. A regular file is read with positioned reads at the offset the
+// run has reached, and its position is then moved to just past the line: two
+// calls per line, and the position never passes a byte that the run has not
+// consumed, even if the run is killed between them. Anything else (terminal,
+// pipe, device) is read one byte at a time, since what has been read cannot
+// be given back there.
 #include "records/input_line.h"
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
+
+#include "records/errors.h"
+#include "records/platform.h"
 
 namespace records {
 namespace {
 
-constexpr int input_fd = 0;
+using platform::InputKind;
+using Status = platform::IoResult::Status;
+
 constexpr char carriage_return = 13;
 constexpr char line_feed = 10;
 constexpr char end_of_file_mark = 26;  // Ctrl-Z
 
-// Bytes asked for in one read from a regular file. The block lives on the
-// stack of one call: nothing is carried from one record to the next, because
-// the file position is moved back to just after each line end.
-constexpr std::size_t file_block_size = 256;
+// Bytes asked for in one positioned read: the longest record and its CR LF,
+// so that one read decides every line (a line that reaches 1025 characters
+// fails at once). The block lives on the stack of one call.
+constexpr std::size_t file_block_size = max_record_length + 2;
 
-enum class Step { more, line_end, end_of_file, too_long };
+// Unit 5: bound to standard input at its first read, for the rest of the run.
+struct InputUnit {
+  bool bound = false;
+  InputKind kind = InputKind::stream;
+  std::uint64_t offset = 0;  // regular file: where the next line starts
+};
+InputUnit unit;
+
+enum class Step { more, line_end, end_of_file, too_long, unended };
 
 // The line taken so far.
 class Line {
@@ -51,8 +61,13 @@ class Line {
     return Step::more;
   }
 
-  // Whether any byte of the line has been taken.
-  bool started() const noexcept { return started_; }
+  // The input has ended: before any byte it is the end of file; a CR waiting
+  // for its LF is an ordinary character, and the 1025th fails as too long.
+  Step end_of_input() const noexcept {
+    if (!started_) return Step::end_of_file;
+    return cr_waiting_ && length_ == max_record_length ? Step::too_long : Step::unended;
+  }
+
   int length() const noexcept { return length_; }
 
  private:
@@ -85,54 +100,76 @@ class Line {
   bool cr_waiting_ = false;  // a CR whose meaning depends on the next byte
 };
 
-bool input_is_regular_file() noexcept {
-  struct stat status{};
-  return ::fstat(input_fd, &status) == 0 && S_ISREG(status.st_mode);
+// One read, made again when interrupted and waited for when the stream is
+// not ready. Returns the byte count (0 at the end of input), or -1 when
+// reading fails.
+template <class Read>
+long long read_once(platform::Platform& system, Read read) noexcept {
+  for (;;) {
+    const platform::IoResult r = read();
+    if (r.status == Status::done) return static_cast<long long>(r.count);
+    if (r.status == Status::failed) return -1;
+    if (r.status == Status::not_ready && !system.wait(platform::Stream::input, -1)) return -1;
+  }
 }
 
-// Reads up to buffer.size() bytes from standard input, retrying interrupted
-// reads and waiting on a non-blocking descriptor. Returns the byte count, 0 at
-// the end of input, -1 when reading fails.
-ssize_t read_input(std::span<char> buffer) noexcept {
+// A read failure, whatever the line held so far.
+constexpr Step read_failed = Step::end_of_file;
+
+Step read_stream(platform::Platform& system, Line& line) noexcept {
   for (;;) {
-    const ssize_t got = ::read(input_fd, buffer.data(), buffer.size());
-    if (got >= 0) return got;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    pollfd ready{input_fd, POLLIN, 0};
-    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+    char byte;
+    const long long got = read_once(system, [&] { return system.read_input({&byte, 1}); });
+    if (got < 0) return read_failed;
+    if (got == 0) return line.end_of_input();
+    std::size_t used = 0;
+    if (const Step step = line.take({&byte, 1}, used); step != Step::more) return step;
   }
+}
+
+Step read_file(platform::Platform& system, Line& line) noexcept {
+  char block[file_block_size];
+  std::uint64_t at = unit.offset;
+  Step step = Step::more;
+  while (step == Step::more) {
+    const long long got = read_once(system, [&] { return system.read_input_at(block, at); });
+    if (got < 0) return read_failed;
+    std::size_t used = 0;
+    step = got == 0 ? line.end_of_input() : line.take({block, static_cast<std::size_t>(got)}, used);
+    at += used;
+  }
+  if (system.seek_input(at).status != Status::done) return read_failed;
+  unit.offset = at;
+  return step;
 }
 
 }  // namespace
 
-// A failing read counts as the end of input: -1 before any character of the
-// line, 3023 inside it. A Ctrl-Z at the start of a line is consumed and the
-// bytes after it are left. After 3024 the line is consumed only as far as its
-// 1025th character (and the byte after it, when that character is a CR).
-int read_input_record(std::span<char, max_record_length> record, int& length) noexcept {
-  char block[file_block_size];
-  const bool seekable = input_is_regular_file();
-  const std::span<char> buffer(block, seekable ? file_block_size : 1);
+void prepare_input() noexcept { unit = {}; }
 
+int read_input_record(std::span<char, max_record_length> record, int& length) noexcept {
+  platform::Platform& system = platform::current();
+  if (!unit.bound) {
+    unit.kind = system.input_kind(unit.offset);
+    unit.bound = true;
+  }
   Line line(record);
-  for (;;) {
-    const ssize_t got = read_input(buffer);
-    if (got <= 0) return line.started() ? error::input_unended : error::end_of_file;
-    const auto bytes = std::span<const char>(buffer).first(static_cast<std::size_t>(got));
-    std::size_t used = 0;
-    const Step step = line.take(bytes, used);
-    if (step == Step::more) continue;
-    if (used < bytes.size()) {
-      // Only a regular file gets here; moving its position back cannot fail.
-      ::lseek(input_fd, -static_cast<off_t>(bytes.size() - used), SEEK_CUR);
-    }
-    if (step == Step::line_end) {
+  Step step = read_failed;
+  if (unit.kind == InputKind::regular_file) step = read_file(system, line);
+  else if (unit.kind == InputKind::stream) step = read_stream(system, line);
+  switch (step) {
+    case Step::line_end:
       length = line.length();
       return 0;
-    }
-    return step == Step::end_of_file ? error::end_of_file : error::input_too_long;
+    case Step::too_long:
+      return error::input_too_long;
+    case Step::unended:
+      return error::input_unended;
+    case Step::more:
+    case Step::end_of_file:
+      break;
   }
+  return error::end_of_file;
 }
 
 }  // namespace records

@@ -1,92 +1,206 @@
+// The POSIX implementation of the platform interface: every system call of
+// the record layer and the date stamp is made here, once per operation.
 #include "records/platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cfenv>
 #include <csignal>
 #include <cstdlib>
-#include <sys/uio.h>
-#include <unistd.h>
+#include <ctime>
 
 namespace records::platform {
+namespace {
 
-std::size_t write_parts(int fd, std::span<const std::string_view> parts) noexcept {
+constexpr int descriptor(Stream stream) noexcept { return static_cast<int>(stream); }
+
+// The result of a call that returned `n` (-1 with errno on failure).
+IoResult outcome(ssize_t n) noexcept {
+  if (n >= 0) return {IoResult::Status::done, static_cast<std::size_t>(n), 0};
+  if (errno == EINTR) return {IoResult::Status::interrupted, 0, EINTR};
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoResult::Status::not_ready, 0, errno};
+  return {IoResult::Status::failed, 0, errno};
+}
+
+// One writev of the non-empty parts (at most 8).
+IoResult gathered_write(int fd, std::span<const std::string_view> parts) noexcept {
   constexpr std::size_t max_parts = 8;
   iovec iov[max_parts];
-  std::size_t count = 0, total = 0;
+  int count = 0;
   for (std::string_view p : parts) {
-    if (p.empty() || count == max_parts) continue;
+    if (p.empty() || count == int(max_parts)) continue;
     iov[count++] = {const_cast<char*>(p.data()), p.size()};
-    total += p.size();
   }
-  std::size_t done = 0, first = 0;
-  while (done < total) {
-    ssize_t n = ::writev(fd, iov + first, int(count - first));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (n == 0) break;
-    done += std::size_t(n);
-    // Drop what went out from the front of the vector.
-    std::size_t left = std::size_t(n);
-    while (first < count && left >= iov[first].iov_len) left -= iov[first++].iov_len;
-    if (first < count) {
-      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-      iov[first].iov_len -= left;
-    }
+  if (count == 0) return {};
+  return outcome(::writev(fd, iov, count));
+}
+
+void set_disposition(int signal, SignalHandler handler) noexcept {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  constexpr PosixPlatform() noexcept = default;
+
+  InputKind input_kind(std::uint64_t& position) noexcept override {
+    struct stat status {};
+    if (::fstat(0, &status) != 0) return InputKind::unusable;
+    if (!S_ISREG(status.st_mode)) return InputKind::stream;
+    const off_t at = ::lseek(0, 0, SEEK_CUR);
+    if (at < 0) return InputKind::unusable;
+    position = static_cast<std::uint64_t>(at);
+    return InputKind::regular_file;
   }
-  return done;
-}
 
-void write_text(int fd, std::string_view text) noexcept {
-  const std::string_view parts[] = {text};
-  (void)write_parts(fd, parts);
-}
+  IoResult read_input(std::span<char> buffer) noexcept override {
+    return outcome(::read(0, buffer.data(), buffer.size()));
+  }
 
-void set_floating_point_control() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-  // x87 control word 0x037F: precision control 11 (64-bit significand),
-  // rounding control 00 (to nearest), all six exception masks set.
-  const unsigned short x87_control = 0x037F;
-  __asm__ volatile("fldcw %0" : : "m"(x87_control));
-  // MXCSR 0x1F80: all SSE exceptions masked, round to nearest, no
-  // flush-to-zero and no denormals-are-zero.
-  const unsigned int mxcsr = 0x1F80;
-  __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
-#else
-  std::fesetround(FE_TONEAREST);
-  std::feclearexcept(FE_ALL_EXCEPT);
-#endif
-}
+  IoResult read_input_at(std::span<char> buffer, std::uint64_t offset) noexcept override {
+    return outcome(::pread(0, buffer.data(), buffer.size(), static_cast<off_t>(offset)));
+  }
 
-bool has_floating_point_unit() noexcept {
+  IoResult seek_input(std::uint64_t offset) noexcept override {
+    const off_t at = ::lseek(0, static_cast<off_t>(offset), SEEK_SET);
+    return at < 0 ? outcome(-1) : IoResult{};
+  }
+
+  IoResult write_parts(Stream stream, std::span<const std::string_view> parts) noexcept override {
+    return gathered_write(descriptor(stream), parts);
+  }
+
+  bool wait(Stream stream, int timeout_ms) noexcept override {
+    pollfd ready{descriptor(stream), short(stream == Stream::input ? POLLIN : POLLOUT), 0};
+    const int n = ::poll(&ready, 1, timeout_ms);
+    // A signal that came first is no failure: the caller simply tries again.
+    return n > 0 || (n < 0 && errno == EINTR);
+  }
+
+  const char* environment(const char* name) noexcept override { return std::getenv(name); }
+
+  std::size_t executable_directory(std::span<char> out) noexcept override {
+    if (out.empty()) return 0;
+    ssize_t n = ::readlink("/proc/self/exe", out.data(), out.size());
+    if (n <= 0 || std::size_t(n) >= out.size()) return 0;
+    while (n > 0 && out[std::size_t(n) - 1] != '/') --n;
+    return std::size_t(n);
+  }
+
+  CatalogueOpen open_catalogue(const char* path) noexcept override {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {CatalogueOpen::Status::absent, -1};
+    struct stat status {};
+    CatalogueOpen::Status kind = CatalogueOpen::Status::opened;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) kind = CatalogueOpen::Status::not_regular;
+    else if (std::uint64_t(status.st_size) > catalogue_size_limit) kind = CatalogueOpen::Status::too_large;
+    if (kind == CatalogueOpen::Status::opened) return {kind, fd};
+    ::close(fd);
+    return {kind, -1};
+  }
+
+  IoResult read_catalogue(int handle, std::span<char> buffer) noexcept override {
+    return outcome(::read(handle, buffer.data(), buffer.size()));
+  }
+
+  void close_catalogue(int handle) noexcept override { ::close(handle); }
+
+  int create_file(const char* path, int& error) noexcept override {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) error = errno;
+    return fd;
+  }
+
+  IoResult write_file(int handle, std::span<const std::string_view> parts) noexcept override {
+    return gathered_write(handle, parts);
+  }
+
+  bool close_file(int handle, int& error) noexcept override {
+    if (::close(handle) == 0) return true;
+    error = errno;
+    return false;
+  }
+
+  bool break_ignored_at_start() noexcept override {
+    struct sigaction current {};
+    return sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+  }
+
+  void ignore_output_signals() noexcept override {
+    set_disposition(SIGPIPE, SIG_IGN);
+    set_disposition(SIGXFSZ, SIG_IGN);
+  }
+
+  void install_break_handler(SignalHandler handler) noexcept override { set_disposition(SIGINT, handler); }
+
+  // sigaction is async-signal-safe; setitimer is a plain system call on
+  // Linux (alarm(2) is the same timer in whole seconds).
+  void arm_break_timer(int milliseconds, SignalHandler handler) noexcept override {
+    set_disposition(SIGALRM, handler);
+    itimerval once{};
+    once.it_value.tv_sec = milliseconds / 1000;
+    once.it_value.tv_usec = (milliseconds % 1000) * 1000;
+    setitimer(ITIMER_REAL, &once, nullptr);
+  }
+
+  // tzset on every reading, so that a TZ changed during the run is honoured.
+  bool local_time(LocalTime& out) noexcept override {
+    std::timespec now{};
+    std::tm t{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    tzset();
+    if (localtime_r(&now.tv_sec, &t) == nullptr) return false;
+    out = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+           int(now.tv_nsec / 10'000'000)};
+    return true;
+  }
+
   // x86-64 makes the x87 unit and SSE2 part of the architecture, and every
   // 64-bit ARM Linux target has its FP/SIMD unit, so the check always passes.
-  return true;
+  bool has_floating_point_unit() noexcept override { return true; }
+
+  void set_floating_point_control() noexcept override {
+#if defined(__x86_64__) || defined(__i386__)
+    // x87 control word 0x037F: precision control 11 (64-bit significand),
+    // rounding control 00 (to nearest), all six exception masks set.
+    const unsigned short x87_control = 0x037F;
+    __asm__ volatile("fldcw %0" : : "m"(x87_control));
+    // MXCSR 0x1F80: all SSE exceptions masked, round to nearest, no
+    // flush-to-zero and no denormals-are-zero.
+    const unsigned int mxcsr = 0x1F80;
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+#else
+    std::fesetround(FE_TONEAREST);
+    std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+  }
+
+  [[noreturn]] void exit_process(int code) override { std::exit(code); }
+  [[noreturn]] void exit_from_signal(int code) override { ::_exit(code); }
+};
+
+constinit PosixPlatform posix_platform;
+Platform* installed = nullptr;
+
+}  // namespace
+
+Platform& posix() noexcept { return posix_platform; }
+
+Platform& current() noexcept { return installed != nullptr ? *installed : posix_platform; }
+
+Platform* install(Platform* platform) noexcept {
+  Platform* previous = installed;
+  installed = platform;
+  return previous;
 }
-
-void install_break_handler(void (*handler)(int)) noexcept {
-  struct sigaction on_break {};
-  on_break.sa_handler = handler;
-  sigemptyset(&on_break.sa_mask);
-  sigaction(SIGINT, &on_break, nullptr);
-
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, nullptr);
-}
-
-std::size_t executable_directory(std::span<char> out) noexcept {
-  if (out.empty()) return 0;
-  ssize_t n = ::readlink("/proc/self/exe", out.data(), out.size());
-  if (n <= 0 || std::size_t(n) >= out.size()) return 0;
-  while (n > 0 && out[std::size_t(n) - 1] != '/') --n;
-  return std::size_t(n);
-}
-
-void exit_process(int code) noexcept { std::exit(code); }
-
-void exit_now(int code) noexcept { ::_exit(code); }
 
 }  // namespace records::platform

@@ -18,18 +18,22 @@ struct FailureSite {
 
 // Writes the failure report for `error` to standard error and ends the run:
 // exit code 255, or 252 when the message catalogue cannot be read.
-[[noreturn]] void fail_run(int error, FailureSite site) noexcept;
+// Where it looks for the message: catalogue.h.
+[[noreturn]] void fail_run(int error, FailureSite site);
 
-// The open-line flag: standard output holds a console line that the end of
-// the run must close with CR LF.
+// Sets the open-line flag: standard output holds a console line that the end
+// of the run must close with CR LF.
 void set_open_line() noexcept;
-bool open_line() noexcept;
 
-// Where the failure report looks for its messages, in this order:
-// the file named by VELM_MESSAGES, then velm-messages.txt beside the
-// executable, then ../share/velm/velm-messages.txt from it.
-inline constexpr const char* messages_variable = "VELM_MESSAGES";
-inline constexpr const char* messages_file = "velm-messages.txt";
-inline constexpr const char* installed_messages = "../share/velm/velm-messages.txt";
+// The exit codes of the ends of a run.
+inline constexpr int exit_stop = 1;
+inline constexpr int exit_catalogue = 252;
+inline constexpr int exit_break = 254;
+inline constexpr int exit_failure = 255;
+
+// The break key ends the run within this time, whatever standard output and
+// standard error do: the break text and the line end that it still has to
+// write are dropped when they cannot be written before it.
+inline constexpr int break_time_limit_ms = 1000;
 
 }  // namespace records

@@ -8,10 +8,10 @@
 #include "records/format.h"
 #include "records/input_fields.h"
 #include "records/input_line.h"
-#include "records/platform.h"
 #include "records/real_output.h"
 #include "records/records.h"
 #include "records/report.h"
+#include "records/write_all.h"
 
 namespace records {
 namespace {
@@ -63,17 +63,15 @@ std::string_view carriage_control(char first) {
   }
 }
 
+// Sends the record to standard output: its line control, then its text, in
+// one gathered write that the stream may take in pieces.
 void send_record() {
-  if (statement.length == 0) {
-    const std::string_view parts[] = {"\r\n"};
-    if (platform::write_parts(platform::standard_output, parts) < 2) fail(error::control_refused);
-    return;
-  }
-  const std::string_view control = carriage_control(statement.record[0]);
-  const std::string_view text(statement.record + 1, std::size_t(statement.length - 1));
+  const bool empty = statement.length == 0;
+  const std::string_view control = empty ? "\r\n" : carriage_control(statement.record[0]);
+  const std::string_view text = empty ? "" : std::string_view(statement.record + 1, std::size_t(statement.length - 1));
   const std::string_view parts[] = {control, text};
-  std::size_t written = platform::write_parts(platform::standard_output, parts);
-  set_open_line();
+  const std::size_t written = write_all(platform::Stream::output, parts);
+  if (!empty) set_open_line();
   if (written < control.size()) fail(error::control_refused);
   if (written < control.size() + text.size()) fail(error::text_refused);
 }

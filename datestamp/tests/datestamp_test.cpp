@@ -6,9 +6,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datestamp/datestamp.h"
-#include "datestamp/tests/test_clock.h"
+#include "tests/support/scripted_platform.h"
 
 namespace {
 
@@ -54,8 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UicharCase{INT32_MIN, 20, 20, "00000000002147483648"},
                       UicharCase{INT32_MIN, 3, 3, "648"}));
 
+using records::platform::LocalTime;
+
 struct StampCase {
-  test_clock::Reading reading;
+  LocalTime reading;
   std::string_view stamp;
 };
 
@@ -63,9 +66,10 @@ void PrintTo(const StampCase& c, std::ostream* os) { *os << c.stamp; }
 
 class GetdateTest : public ::testing::TestWithParam<StampCase> {};
 
-TEST_P(GetdateTest, WritesTenDigitsFromDateThenTime) {
+TEST_P(GetdateTest, WritesTenDigitsOfOneReading) {
   const StampCase c = GetParam();
-  test_clock::set(c.reading);
+  velm::test::ScriptedPlatform system;
+  system.clock = {c.reading};
   std::array<char, 12> date;
   date.fill('*');
 
@@ -74,7 +78,6 @@ TEST_P(GetdateTest, WritesTenDigitsFromDateThenTime) {
   EXPECT_EQ(std::string_view(date.data(), 10), c.stamp);
   EXPECT_EQ(date[10], '*');
   EXPECT_EQ(date[11], '*');
-  EXPECT_EQ(test_clock::calls(), "DT");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,5 +86,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{{2000, 1, 1, 0, 0, 0, 0}, "0001010000"},
                       StampCase{{2024, 3, 5, 9, 7, 59, 99}, "2403050907"},
                       StampCase{{2099, 12, 31, 23, 59, 59, 99}, "9912312359"}));
+
+// Across midnight the date comes from the first reading and the time from
+// the second: the date is read before the time, each with one reading.
+TEST(Getdate, ReadsTheDateBeforeTheTime) {
+  velm::test::ScriptedPlatform system;
+  system.clock = {{1999, 12, 31, 23, 59, 59, 99}, {2000, 1, 1, 0, 0, 0, 0}};
+  char date[10];
+  GETDATE(date);
+  EXPECT_EQ(std::string_view(date, 10), "9912310000");
+  EXPECT_EQ(system.clock_reads, 2u);
+}
+
+TEST(ClockQueries, HandBackOneReadingOrZerosWhenTheClockFails) {
+  velm::test::ScriptedPlatform system;
+  std::int16_t y = -1, mo = -1, d = -1, h = -1, mi = -1, s = -1, c = -1;
+  GETDAT(y, mo, d);
+  GETTIM(h, mi, s, c);
+  EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s, c}), (std::vector<int>{0, 0, 0, 0, 0, 0, 0}));
+
+  system.clock = {{2026, 12, 22, 6, 17, 23, 45}};
+  GETDAT(y, mo, d);
+  GETTIM(h, mi, s, c);
+  EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s, c}), (std::vector<int>{2026, 12, 22, 6, 17, 23, 45}));
+  EXPECT_EQ(system.clock_reads, 2u);
+}
 
 }  // namespace

@@ -67,6 +67,7 @@ class StandardInput {
   static void install(int fd) {
     ::dup2(fd, 0);
     ::close(fd);
+    records::prepare_input();
   }
 
   int saved_;

@@ -1,0 +1,22 @@
+// Writing to standard output or standard error until every byte is taken:
+// the record layer's decisions about what one write attempt returns.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "records/platform.h"
+
+namespace records {
+
+// Writes `parts` (at most 8) to `stream` through the platform of the run:
+// an interrupted call is made again, a stream that is not ready is waited
+// for, a short write is continued with the bytes it did not take. Stops at
+// the first refusal (or a wait that fails). Returns the number of bytes
+// written, all of them on success.
+//
+// Async-signal-safe when the platform's calls are: no allocation, no lock.
+std::size_t write_all(platform::Stream stream, std::span<const std::string_view> parts) noexcept;
+
+}  // namespace records
