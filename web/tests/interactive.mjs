@@ -141,12 +141,18 @@ async function control(page, key) {
   if (failed.status !== 'VELM3 ended with a failure report: exit code 255') typo.push(`status "${failed.status}"`);
   tally.check('a typo ends the run with the failure report and its message', typo);
 
-  // Ctrl-C at the first prompt.
+  // Ctrl-C at the first prompt, after the keyboard has left the terminal
+  // (Shift+Tab: Share is disabled while a program runs, so Run) and come back.
   await runFromKeyboard(page, 'velm3');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  const left = await page.evaluate(() => document.activeElement.id);
+  await page.click('#terminal');
   await control(page, 'KeyC');
   await waitDone(page);
   const broken = await screen(page);
-  const stop = [];
+  const stop = left === 'run' ? [] : [`Shift+Tab in the terminal went to #${left}, not to Run`];
   const want = [...opening, 'HOW MANY EQUATIONS?  ^C', 'Execution terminated because of CTRL-BREAK'].join('\n');
   if (broken !== want) stop.push(`the terminal shows:\n${broken}\n  instead of:\n${want}`);
   const interrupted = await state(page);
