@@ -1,5 +1,5 @@
-# velm_test_env: what test code needs to know about the machine its programs
-# run on. Every test target links it.
+# Test support: velm_test_env, what test code needs to know about the machine
+# its programs run on (every test target links it), and velm_discover_tests.
 #
 # VELM_EMULATOR is the command that runs a target executable on the build
 # machine, its words separated by single blanks: "" in a native build, for
@@ -18,3 +18,19 @@ endif()
 
 add_library(velm_test_env INTERFACE)
 target_compile_definitions(velm_test_env INTERFACE "VELM_EMULATOR=\"${velm_emulator}\"")
+
+# velm_discover_tests(target label): the test executable `target` builds into
+# build/tests, and CTest runs each of its test cases with the label `label`,
+# so that a case added to the target later carries it too. The labels:
+#   unit         one library or routine in isolation; seconds in all
+#   end-to-end   the built programs run as a user runs them
+#   terminal     a session typed into a real terminal (needs tmux)
+#   faults       refused output, end of input, the break key, the catalogue
+#   install      the installed tree, the package and the manual pages
+# A case that needs a tool the machine lacks reports itself skipped
+# (GTEST_SKIP), with the reason, and never passes.
+# Further arguments are more test properties, as name-value pairs.
+function(velm_discover_tests target label)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label} ${ARGN})
+endfunction()

@@ -234,17 +234,10 @@ class Browser final : public Platform {
 };
 
 Browser browser_platform;
-Platform* installed = nullptr;
 
 }  // namespace
 
 // The browser build has no POSIX platform: the page's is the default.
-Platform& current() noexcept { return installed != nullptr ? *installed : browser_platform; }
-
-Platform* install(Platform* platform) noexcept {
-  Platform* previous = installed;
-  installed = platform;
-  return previous;
-}
+Platform& native() noexcept { return browser_platform; }
 
 }  // namespace records::platform

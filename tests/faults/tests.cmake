@@ -11,25 +11,32 @@ add_executable(fault_tests
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp)
 target_link_libraries(fault_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
 target_compile_definitions(fault_tests PRIVATE MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
-foreach(program IN ITEMS velm5 velm5-24 velm3 velm4)
-  if(TARGET ${program})
-    add_dependencies(fault_tests ${program})
-  endif()
-endforeach()
-set_target_properties(fault_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-gtest_discover_tests(fault_tests DISCOVERY_TIMEOUT 60)
+add_dependencies(fault_tests ${VELM_PROGRAMS})
+velm_discover_tests(fault_tests faults)
 
-# `cmake --install` of this build tree into a temporary prefix, and the
-# installed programs run from there.
+# The installed tree: `cmake --install` of this build tree into a temporary
+# prefix, and the Debian package unpacked into a temporary root, with the
+# installed programs run from there; lintian on the package; the manual
+# pages as they stand in man/. The package is made once, by the test
+# package.build, in a static native build (the package's configuration);
+# other builds report the package's cases as skipped.
+set(package_file "")
+set(package_fixture "")
+if(VELM_PACKAGE_FILE AND VELM_STATIC AND NOT VELM_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+  set(package_file ${VELM_PACKAGE_FILE})
+  cmake_path(GET package_file PARENT_PATH package_dir)
+  add_test(NAME package.build
+           COMMAND ${CMAKE_CPACK_COMMAND} -G DEB --config ${PROJECT_BINARY_DIR}/CPackConfig.cmake -B ${package_dir})
+  set_tests_properties(package.build PROPERTIES FIXTURES_SETUP velm_package LABELS install)
+  set(package_fixture FIXTURES_REQUIRED velm_package)
+endif()
 add_executable(install_tests ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp)
 target_link_libraries(install_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
 target_compile_definitions(install_tests PRIVATE
   MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt"
+  LICENSE_FILE="${PROJECT_SOURCE_DIR}/LICENSE"
+  MAN_DIR="${PROJECT_SOURCE_DIR}/man"
+  VELM_PACKAGE_FILE="${package_file}"
   CMAKE_COMMAND="${CMAKE_COMMAND}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
-foreach(program IN ITEMS velm5 velm5-24 velm3 velm4)
-  if(TARGET ${program})
-    add_dependencies(install_tests ${program})
-  endif()
-endforeach()
-set_target_properties(install_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-gtest_discover_tests(install_tests DISCOVERY_TIMEOUT 60)
+add_dependencies(install_tests ${VELM_PROGRAMS})
+velm_discover_tests(install_tests install ${package_fixture})
