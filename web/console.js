@@ -217,13 +217,20 @@ class ConsoleTerminal {
     }
   }
 
-  // The screen's text, line by line, trailing blanks removed (for tests).
+  // The text on the screen and above it, a line that wrapped at the right
+  // edge joined again, trailing blanks removed (for tests).
   screenText() {
     const buffer = this.term.buffer.active;
     const lines = [];
-    for (let i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true));
-    while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
-    return lines.join('\n');
+    for (let i = 0; i < buffer.length; i++) {
+      const row = buffer.getLine(i);
+      const text = row.translateToString(false);
+      if (row.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
+      else lines.push(text);
+    }
+    const trimmed = lines.map((l) => l.replace(/ +$/, ''));
+    while (trimmed.length > 0 && trimmed[trimmed.length - 1] === '') trimmed.pop();
+    return trimmed.join('\n');
   }
 }
 

@@ -69,9 +69,13 @@ async function runFromKeyboard(page, program) {
   await page.keyboard.press('Tab');  // the --accuracy switch
   await page.keyboard.press('Tab');  // Run
   const focused = await page.evaluate(() => document.activeElement.id);
+  // From the key press to the prompt in the terminal's buffer (drawn at the
+  // next frame).
+  const pressed = performance.now();
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.body.dataset.firstPromptMs !== undefined, { timeout: 20000 });
-  firstPrompts.push(Number(await page.evaluate(() => document.body.dataset.firstPromptMs)));
+  await page.waitForFunction(() => terminal.screenText().includes('HOW MANY EQUATIONS?'),
+                             { timeout: 20000, polling: 'raf' });
+  firstPrompts.push(Math.round(performance.now() - pressed));
   return focused;
 }
 
@@ -167,7 +171,7 @@ async function control(page, key) {
   await waitDone(page);
   const ended = await screen(page);
   const eof = [];
-  if (!ended.includes('HOW MAY CONSTANT VECTORS?  ^Z\n\nError at line 124 in INPUT     Error number -1')) {
+  if (!ended.includes('HOW MAY CONSTANT VECTORS?  ^Z\nError at line 124 in INPUT     Error number -1')) {
     eof.push(`the terminal shows:\n${ended}`);
   }
   if ((await state(page)).exit !== '255') eof.push('the run did not end with exit code 255');
