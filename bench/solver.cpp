@@ -1,22 +1,20 @@
-// What the exact extended-precision update costs: GAUSSJ against the same
-// elimination with plain single-precision updates, orders 8 and 32, one
-// right-hand side, on a well-conditioned random system.
+// GAUSSJ against the same elimination in plain single precision (the same
+// loops and vectors, a rounded product and a rounded difference) and against
+// the scalar elimination on the x87 unit it replaced; orders 8 and 32, one
+// right-hand side, a well-conditioned random system. Every iteration copies
+// the system into the working arrays, as the programs do.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <random>
-#include <utility>
 #include <vector>
 
-#include "solver/extended.h"
+#include "solver/elimination.h"
 #include "solver/gaussj.h"
+#include "solver/scalar_reference.h"
 
 namespace {
-
-using solver::Logical;
-using solver::logical_false;
 
 // A diagonally dominant system with its rows in random order, so that the
 // pivots need interchanges and the unscrambling has work to do.
@@ -38,120 +36,111 @@ struct System {
   std::vector<float> b;
 };
 
-// GAUSSJ's elimination with a plain float update A(ll, l) - d * A(c, l):
-// the product rounded to single precision, then the difference.
-void gaussj_plain(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_t NDIM, std::int32_t M) {
-  auto at = [NDIM](std::int32_t i, std::int32_t j) { return std::ptrdiff_t(j - 1) * NDIM + (i - 1); };
-  for (std::int32_t k = 1; k <= N; ++k) IW[at(k, 3)] = 0;
-  for (std::int32_t i = 1; i <= N; ++i) {
-    float big = 0.0f;
-    std::int32_t r = 0;
-    std::int32_t c = 0;
-    for (std::int32_t j = 1; j <= N; ++j) {
-      if (IW[at(j, 3)] != 0) continue;
-      for (std::int32_t k = 1; k <= N; ++k) {
-        if (IW[at(k, 3)] != 0) continue;
-        if (std::fabs(A[at(j, k)]) > big) {
-          big = std::fabs(A[at(j, k)]);
-          r = j;
-          c = k;
-        }
-      }
-    }
-    if (c == 0) return;
-    IW[at(c, 3)] += 1;
-    IW[at(i, 1)] = r;
-    IW[at(i, 2)] = c;
-    if (r != c) {
-      for (std::int32_t l = 1; l <= N; ++l) std::swap(A[at(r, l)], A[at(c, l)]);
-      for (std::int32_t l = 1; l <= M; ++l) std::swap(B[at(r, l)], B[at(c, l)]);
-    }
-    const float p = A[at(c, c)];
-    A[at(c, c)] = 1.0f;
-    for (std::int32_t l = 1; l <= N; ++l) A[at(c, l)] = A[at(c, l)] / p;
-    for (std::int32_t l = 1; l <= M; ++l) B[at(c, l)] = B[at(c, l)] / p;
-    for (std::int32_t ll = 1; ll <= N; ++ll) {
-      if (ll == c) continue;
-      const float d = A[at(ll, c)];
-      A[at(ll, c)] = 0.0f;
-      for (std::int32_t l = 1; l <= N; ++l) A[at(ll, l)] = A[at(ll, l)] - d * A[at(c, l)];
-      for (std::int32_t l = 1; l <= M; ++l) B[at(ll, l)] = B[at(ll, l)] - d * B[at(c, l)];
-    }
-  }
-  for (std::int32_t L = N; L >= 1; --L) {
-    const std::int32_t pivot_row = IW[at(L, 1)];
-    const std::int32_t pivot_column = IW[at(L, 2)];
-    if (pivot_row == pivot_column) continue;
-    for (std::int32_t k = 1; k <= N; ++k) std::swap(A[at(k, pivot_row)], A[at(k, pivot_column)]);
-  }
-}
-
-template <bool extended>
-void solve(benchmark::State& state) {
-  const System system(std::int32_t(state.range(0)));
+// Runs `solve` on fresh copies of the system of order N.
+template <std::int32_t N, class Solve>
+void run(benchmark::State& state, Solve solve) {
+  const System system(N);
   std::vector<float> a(system.a.size());
   std::vector<float> b(system.b.size());
   std::vector<std::int32_t> iw(std::size_t(system.n * 3));
-  const std::int32_t one = 1;
-  const std::int32_t iout = 6;
-  Logical sing = logical_false;
+  bool regular = true;
   for (auto _ : state) {
     std::copy(system.a.begin(), system.a.end(), a.begin());
     std::copy(system.b.begin(), system.b.end(), b.begin());
-    if constexpr (extended) {
-      solver::GAUSSJ<376>(a.data(), b.data(), iw.data(), system.n, system.n, one, sing, iout);
-    } else {
-      gaussj_plain(a.data(), b.data(), iw.data(), system.n, system.n, one);
-    }
+    regular &= solve(a.data(), b.data(), iw.data(), system.n);
     benchmark::DoNotOptimize(a.data());
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  if (sing != logical_false) state.SkipWithError("singular");
+  if (!regular) state.SkipWithError("singular");
   // Multiply-subtract operations of the reduction: N (N - 1) (N + M) per solve.
   const double n = double(system.n);
   state.counters["updates"] = benchmark::Counter(n * (n - 1) * (n + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(solve<true>)->Name("GAUSSJ/extended")->Arg(8)->Arg(32);
-BENCHMARK(solve<false>)->Name("GAUSSJ/plain_float")->Arg(8)->Arg(32);
-
-// The reduction step alone, as GAUSSJ's loops run it (with their loop
-// hints on x86-64): every row but the pivot row, along the row (stride N),
-// with the same small multipliers each time.
-template <bool extended>
-void reduce(benchmark::State& state) {
-  const System system(std::int32_t(state.range(0)));
-  const std::int32_t n = system.n;
-  std::vector<float> a = system.a;
-  std::vector<float> d(std::size_t(n), 0x1p-20f);
-  const std::int32_t c = n / 2;  // the pivot row
-  float* A = a.data();
-  auto at = [n](std::int32_t i, std::int32_t j) { return std::ptrdiff_t(j - 1) * n + (i - 1); };
-  for (auto _ : state) {
-    for (std::int32_t ll = 1; ll <= n; ++ll) {
-      if (ll == c) continue;
-      const float m = d[std::size_t(ll - 1)];
-      if constexpr (extended) {
-#if defined(__clang__)
-#pragma clang loop vectorize(disable) interleave(disable)
-#else
-#pragma GCC unroll 4
-#endif
-        for (std::int32_t l = 1; l <= n; ++l) A[at(ll, l)] = solver::extended_update(A[at(ll, l)], m, A[at(c, l)]);
-      } else {
-        for (std::int32_t l = 1; l <= n; ++l) A[at(ll, l)] = A[at(ll, l)] - m * A[at(c, l)];
-      }
-    }
-    benchmark::DoNotOptimize(a.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["updates"] =
-      benchmark::Counter(double(n) * double(n - 1), benchmark::Counter::kIsIterationInvariantRate);
+template <std::int32_t N>
+void exact(benchmark::State& state) {
+  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    const std::int32_t one = 1;
+    const std::int32_t iout = 6;
+    solver::Logical sing;
+    solver::GAUSSJ<376>(a, b, iw, n, n, one, sing, iout);
+    return sing == solver::logical_false;
+  });
 }
 
-BENCHMARK(reduce<true>)->Name("reduction/extended")->Arg(32);
-BENCHMARK(reduce<false>)->Name("reduction/plain_float")->Arg(32);
+template <std::int32_t N>
+void plain_float(benchmark::State& state) {
+  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    return solver::detail::kernels_for(n).plain_float(a, b, iw, n, n, 1);
+  });
+}
+
+// The exact elimination on the baseline lanes (SSE2 on x86-64), to show what
+// the AVX2 lanes gain.
+template <std::int32_t N>
+void exact_baseline(benchmark::State& state) {
+  const auto eliminate = solver::detail::kernels(solver::detail::Lanes::baseline)->exact;
+  run<N>(state, [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
+}
+
+template <std::int32_t N>
+void x87_scalar(benchmark::State& state) {
+  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) { return solver::eliminate_scalar(a, b, iw, n, n, 1); });
+}
+
+// What a VELM5 run asks of the solver: the Hilbert systems of orders 2 to 32
+// in arrays of 32 rows, with right-hand sides that sum their rows.
+template <class Solve>
+void hilbert_sequence(benchmark::State& state, Solve solve) {
+  constexpr std::int32_t rows = 32;
+  std::vector<float> hilbert(rows * rows);
+  for (std::int32_t j = 0; j < rows; ++j)
+    for (std::int32_t i = 0; i < rows; ++i) hilbert[std::size_t(j * rows + i)] = 1.0f / float(i + j + 1);
+  std::vector<float> a(hilbert.size());
+  std::vector<float> b(rows);
+  std::vector<std::int32_t> iw(rows * 3);
+  for (auto _ : state) {
+    for (std::int32_t n = 2; n <= rows; ++n) {
+      std::copy(hilbert.begin(), hilbert.end(), a.begin());
+      for (std::int32_t i = 0; i < n; ++i) {
+        float sum = 0.0f;
+        for (std::int32_t j = 0; j < n; ++j) sum = sum + hilbert[std::size_t(j * rows + i)];
+        b[std::size_t(i)] = sum;
+      }
+      solve(a.data(), b.data(), iw.data(), n);
+      benchmark::DoNotOptimize(a.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+
+void hilbert_exact(benchmark::State& state) {
+  hilbert_sequence(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    const std::int32_t rows = 32;
+    const std::int32_t one = 1;
+    const std::int32_t iout = 6;
+    solver::Logical sing;
+    solver::GAUSSJ<376>(a, b, iw, n, rows, one, sing, iout);
+  });
+}
+
+void hilbert_x87_scalar(benchmark::State& state) {
+  hilbert_sequence(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    solver::eliminate_scalar(a, b, iw, n, 32, 1);
+  });
+}
+
+BENCHMARK(exact<8>)->Name("order8/exact");
+BENCHMARK(plain_float<8>)->Name("order8/plain_float");
+BENCHMARK(x87_scalar<8>)->Name("order8/x87_scalar");
+BENCHMARK(exact_baseline<8>)->Name("order8/exact_baseline");
+BENCHMARK(exact<32>)->Name("order32/exact");
+BENCHMARK(plain_float<32>)->Name("order32/plain_float");
+BENCHMARK(x87_scalar<32>)->Name("order32/x87_scalar");
+BENCHMARK(exact_baseline<32>)->Name("order32/exact_baseline");
+BENCHMARK(hilbert_exact)->Name("hilbert2to32/exact");
+BENCHMARK(hilbert_x87_scalar)->Name("hilbert2to32/x87_scalar");
 
 }  // namespace
 

@@ -65,8 +65,9 @@ void reset_streams(const OutputPlan& output) {
   }
   report_before_call.clear();
   s.catalogues_opened.clear();
-  s.output.plan = [output](std::size_t call, std::size_t taken) {
+  s.output.plan = [output](const velm::test::WriteOffer& offer) {
     using velm::test::WriteStep;
+    const std::size_t call = offer.call, taken = offer.taken;
     if (report_before_call.size() < calls_kept) report_before_call.push_back(!scripted->error.bytes.empty());
     if (output.interrupt_call != 0 && call == std::size_t(output.interrupt_call)) return WriteStep::interrupted();
     const std::size_t room = output.accept_bytes > taken ? output.accept_bytes - taken : 0;

@@ -86,5 +86,4 @@ constexpr bool is_record_error(int error) { return records::error::is_statement_
 
 }  // namespace velm::fuzz
 
-#define FUZZ_CHECK(condition) \
-  ((condition) ? (void)0 : ::velm::fuzz::fail_check(#condition, __FILE__, __LINE__))
+#define FUZZ_CHECK(condition) ((condition) ? (void)0 : ::velm::fuzz::fail_check(#condition, __FILE__, __LINE__))

@@ -46,8 +46,7 @@ void CatalogueScan::take(char c) noexcept {
     case Phase::text:
       if (length_ < message_capacity) text_[length_++] = c;
       return;
-    case Phase::skip:
-      return;
+    case Phase::skip: return;
   }
 }
 
@@ -87,13 +86,10 @@ bool scan_catalogue(platform::Platform& system, int handle, CatalogueScan& scan)
 Lookup look_up(platform::Platform& system, const char* path, CatalogueScan& scan) noexcept {
   const platform::CatalogueOpen opened = system.open_catalogue(path);
   switch (opened.status) {
-    case platform::CatalogueOpen::Status::absent:
-      return Lookup::no_catalogue;
+    case platform::CatalogueOpen::Status::absent: return Lookup::no_catalogue;
     case platform::CatalogueOpen::Status::not_regular:
-    case platform::CatalogueOpen::Status::too_large:
-      return Lookup::unusable;
-    case platform::CatalogueOpen::Status::opened:
-      break;
+    case platform::CatalogueOpen::Status::too_large: return Lookup::unusable;
+    case platform::CatalogueOpen::Status::opened: break;
   }
   const bool found = scan_catalogue(system, opened.handle, scan);
   system.close_catalogue(opened.handle);

@@ -25,9 +25,9 @@ inline constexpr int no_fpu = 4001;               // no floating-point hardware
 
 // Every number a read or write statement can fail with.
 inline constexpr int statement_errors[] = {
-    end_of_file,   literal_in_read,   bad_integer,     bad_format,         bad_real,       not_integer,
-    not_real,      sign_in_last_column, integer_range, beyond_record,      zero_repeat,    no_data_descriptor,
-    input_unended, input_too_long,    control_refused, text_refused,
+    end_of_file,   literal_in_read,     bad_integer,     bad_format,    bad_real,    not_integer,
+    not_real,      sign_in_last_column, integer_range,   beyond_record, zero_repeat, no_data_descriptor,
+    input_unended, input_too_long,      control_refused, text_refused,
 };
 
 constexpr bool is_statement_error(int number) noexcept {

@@ -158,16 +158,11 @@ int read_input_record(std::span<char, max_record_length> record, int& length) no
   if (unit.kind == InputKind::regular_file) step = read_file(system, line);
   else if (unit.kind == InputKind::stream) step = read_stream(system, line);
   switch (step) {
-    case Step::line_end:
-      length = line.length();
-      return 0;
-    case Step::too_long:
-      return error::input_too_long;
-    case Step::unended:
-      return error::input_unended;
+    case Step::line_end: length = line.length(); return 0;
+    case Step::too_long: return error::input_too_long;
+    case Step::unended: return error::input_unended;
     case Step::more:
-    case Step::end_of_file:
-      break;
+    case Step::end_of_file: break;
   }
   return error::end_of_file;
 }

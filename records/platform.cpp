@@ -159,8 +159,7 @@ class PosixPlatform final : public Platform {
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
     tzset();
     if (localtime_r(&now.tv_sec, &t) == nullptr) return false;
-    out = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-           int(now.tv_nsec / 10'000'000)};
+    out = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, int(now.tv_nsec / 10'000'000)};
     return true;
   }
 

@@ -93,10 +93,13 @@ class Platform {
   virtual IoResult seek_input(std::uint64_t offset) noexcept = 0;
 
   // --- Standard output and standard error -------------------------------------
-  // One gathered write of `parts` (at most 8, empty ones skipped).
+  // One gathered write of `parts` (at most 8, empty ones skipped); the stream
+  // may take fewer bytes than offered. Async-signal-safe, as is wait(): the
+  // break handler writes through them.
   virtual IoResult write_parts(Stream stream, std::span<const std::string_view> parts) noexcept = 0;
   // Waits until `stream` can be read (input) or written (output, error), for
-  // at most `timeout_ms` (-1: no limit). false on time-out or failure.
+  // at most `timeout_ms` (-1: no limit). false on time-out or failure; true
+  // also when a signal cut the wait short (the caller simply tries again).
   virtual bool wait(Stream stream, int timeout_ms) noexcept = 0;
 
   // --- Places -----------------------------------------------------------------
@@ -128,6 +131,7 @@ class Platform {
   // A refused write shows up as a failed call, not as a signal: a reader that
   // has gone, a file-size limit.
   virtual void ignore_output_signals() noexcept = 0;
+  // `handler` runs when the break key (SIGINT) is reported.
   virtual void install_break_handler(SignalHandler handler) noexcept = 0;
   // After `milliseconds`, `handler` runs (once); async-signal-safe, so the
   // break handler may call it.
@@ -165,7 +169,7 @@ Platform& native() noexcept;
 Platform& current() noexcept;
 
 // Makes `platform` the platform of the run (null: native()); returns the one
-// it replaces. Tests only; the programs never call it.
+// it replaces (null for native()). Tests only; the programs never call it.
 Platform* install(Platform* platform) noexcept;
 
 }  // namespace records::platform

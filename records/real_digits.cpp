@@ -5,14 +5,16 @@
 
 namespace records {
 
-DigitString decimal_digits(float value) noexcept {
+DigitString decimal_digits(float value) noexcept { return decimal_digits(double(value)); }
+
+DigitString decimal_digits(double value) noexcept {
   DigitString s;
   s.digits.fill('0');
   s.exponent = 0;
-  if (value == 0.0f) return s;
+  if (value == 0.0) return s;
 
   // std::to_chars with a precision gives the exact decimal value of the
-  // float rounded to 17 digits after the first, ties to even, as printf's
+  // value rounded to 17 digits after the first, ties to even, as printf's
   // "%.17e" does: "d.ddddddddddddddddde+XX" (two or more exponent digits).
   // real_sweep checks these digits against a big-integer expansion for
   // every float.

@@ -19,6 +19,8 @@ struct DigitString {
 // rounded to nearest with an exact tie going to the even 18th digit.
 // `value` must be finite.
 DigitString decimal_digits(float value) noexcept;
+// The same for a double (a float widens to it exactly).
+DigitString decimal_digits(double value) noexcept;
 
 // Rounds `s` to keep its first `kept` digits: digit kept + 1 decides; above
 // '5', or '5' with any non-zero digit after it, rounds up; an exact half and

@@ -65,7 +65,8 @@ char* place(std::span<char> field, Body body, bool negative) noexcept {
 // Fw.d with scale factor k: the decimal point sits after digit e + k. A zero
 // keeps exponent 0, so under k > 0 it shows k integer digits 0 ("00.00000"
 // under 2PF10.5), as the same rule gives "0.0000E-01" under 1PE12.4.
-void fixed_field(float value, long long decimals, long long scale, std::span<char> field) noexcept {
+template <class Real>
+void fixed_field(Real value, long long decimals, long long scale, std::span<char> field) noexcept {
   const auto width = static_cast<long long>(field.size());
   DigitString s = decimal_digits(value);
   long long point = s.exponent + scale;
@@ -80,8 +81,8 @@ void fixed_field(float value, long long decimals, long long scale, std::span<cha
     point = s.exponent + scale;
   }
   const long long integer = std::max(point, 0LL);
-  const Body body{integer + 1 + decimals, integer > 0, value == 0.0f || point + decimals <= 0};
-  char* out = place(field, body, std::signbit(value) && value != 0.0f);
+  const Body body{integer + 1 + decimals, integer > 0, value == 0 || point + decimals <= 0};
+  char* out = place(field, body, std::signbit(value) && value != 0);
   if (out == nullptr) return;
   out = put_digits(out, s, 1, integer);
   *out++ = '.';
@@ -95,7 +96,8 @@ void fixed_field(float value, long long decimals, long long scale, std::span<cha
 // asterisks. The sign is left out when no digit of the mantissa is non-zero
 // (only E w.0 with k = 0 writes no digit of a non-zero value); the exponent's
 // digits do not count.
-void exponent_field(float value, long long decimals, long long scale, std::span<char> field) noexcept {
+template <class Real>
+void exponent_field(Real value, long long decimals, long long scale, std::span<char> field) noexcept {
   long long kept;
   if (scale > 0) {
     kept = decimals + 1;
@@ -111,8 +113,8 @@ void exponent_field(float value, long long decimals, long long scale, std::span<
   if (magnitude > 999) return fill(field, '*');
 
   const long long mantissa = scale > 0 ? decimals + 2 : decimals + 1;
-  const Body body{mantissa + 4, scale > 0, value == 0.0f || kept == 0};
-  char* out = place(field, body, std::signbit(value) && value != 0.0f);
+  const Body body{mantissa + 4, scale > 0, value == 0 || kept == 0};
+  char* out = place(field, body, std::signbit(value) && value != 0);
   if (out == nullptr) return;
   if (scale > 0) {
     out = put_digits(out, s, 1, scale);
@@ -129,11 +131,10 @@ void exponent_field(float value, long long decimals, long long scale, std::span<
   *out = static_cast<char>('0' + magnitude % 10);
 }
 
-}  // namespace
-
 // The field is field.size() columns (desc.width by contract); nothing outside
 // it is touched, whatever the descriptor.
-void convert_real(float value, RealField desc, std::span<char> field) noexcept {
+template <class Real>
+void convert(Real value, RealField desc, std::span<char> field) noexcept {
   if (field.empty()) return;
   if (std::isnan(value)) return fill(field, '?');
   if (std::isinf(value)) return fill(field, value > 0 ? '+' : '-');
@@ -144,5 +145,11 @@ void convert_real(float value, RealField desc, std::span<char> field) noexcept {
     exponent_field(value, desc.decimals, desc.scale, field);
   }
 }
+
+}  // namespace
+
+void convert_real(float value, RealField desc, std::span<char> field) noexcept { convert(value, desc, field); }
+
+void convert_real(double value, RealField desc, std::span<char> field) noexcept { convert(value, desc, field); }
 
 }  // namespace records

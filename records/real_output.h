@@ -21,5 +21,7 @@ struct RealField {
 // right-aligned digits, blanks on the left, asterisks when it does not fit,
 // '+' or '-' across the field for an infinity and '?' for a NaN.
 void convert_real(float value, RealField desc, std::span<char> field) noexcept;
+// The same for a double-precision value.
+void convert_real(double value, RealField desc, std::span<char> field) noexcept;
 
 }  // namespace records

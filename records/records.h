@@ -33,6 +33,10 @@ void begin_write(const Statement& statement);
 void begin_read(const Statement& statement);
 void transfer_integer(std::int32_t& item);
 void transfer_real(float& item);
+// Write statements only: a double-precision real under the same F and E
+// rules (18 significant digits, then the field), for figures beyond the
+// range of single precision. In a read statement it fails (2527).
+void transfer_real(double& item);
 void transfer_text(std::span<char> item);
 // Output only: a character item the routine cannot change (a constant text).
 void transfer_text(std::string_view item);
@@ -50,6 +54,11 @@ void start_records();
 // Ends the run: the stop line on standard error, the open console line ended,
 // exit code 1 (0 for an empty text).
 [[noreturn]] void stop_with_text(std::string_view text);
+
+// Ends the run after a failure that a program finds outside its record
+// statements (VELM5's plot file): `message` as a line of its own on
+// standard error, the open console line ended, exit code `code`.
+[[noreturn]] void stop_with_message(std::string_view message, int code);
 
 // One running routine on the call chain that the failure report names.
 //

@@ -72,8 +72,8 @@ void fail_run(int error, FailureSite site) {
   const Routine* failing = site.routine;
   std::string_view name = failing ? failing->name() : std::string_view("        ");
   if (site.in_statement) {
-    write_error({crlf, "Error at line ", decimal_text(site.statement_number, number), " in ", name,
-                 "  Error number ", decimal_text(error, code)});
+    write_error({crlf, "Error at line ", decimal_text(site.statement_number, number), " in ", name, "  Error number ",
+                 decimal_text(error, code)});
   } else {
     const Routine* main_routine = failing;
     while (main_routine != nullptr && main_routine->caller() != nullptr) main_routine = main_routine->caller();
@@ -83,11 +83,8 @@ void fail_run(int error, FailureSite site) {
 
   CatalogueScan scan(error);
   switch (find_message(scan)) {
-    case Lookup::found:
-      write_error({crlf, "      ", scan.message()});
-      break;
-    case Lookup::no_catalogue:
-      break;
+    case Lookup::found: write_error({crlf, "      ", scan.message()}); break;
+    case Lookup::no_catalogue: break;
     case Lookup::unusable:
       write_error({crlf, "Error in reading error messages file", crlf});
       close_console_line();
@@ -103,6 +100,12 @@ void stop_with_text(std::string_view text) {
   if (!text.empty()) write_error({crlf, "Execution terminated : ", text, crlf});
   close_console_line();
   end_run(text.empty() ? 0 : exit_stop);
+}
+
+void stop_with_message(std::string_view message, int code) {
+  write_error({crlf, message, crlf});
+  close_console_line();
+  end_run(code);
 }
 
 // Also the start of a fresh run for a test that runs several in one process:

@@ -243,6 +243,20 @@ std::span<char> text_field(std::size_t length) {
   return w == 0 ? std::span<char>() : take_field(w);
 }
 
+// Writes a real item of either precision through the next F or E
+// descriptor, or list-directed.
+template <class Real>
+void write_real(Real item) {
+  if (statement.list_directed) {
+    list_directed_separator();
+    convert_real(item, list_directed_real, take_field(list_directed_real.width));
+    return;
+  }
+  const FormatToken& d = next_descriptor();
+  require(d, 'F');
+  convert_real(item, real_field(d), take_field(d.width));
+}
+
 }  // namespace
 
 void begin_write(const Statement& s) {
@@ -274,20 +288,16 @@ void transfer_integer(std::int32_t& item) {
   }
 }
 
+void transfer_real(double& item) {
+  if (statement.direction == Direction::read) fail(error::not_real);
+  write_real(item);
+}
+
 void transfer_real(float& item) {
-  if (statement.list_directed) {
-    list_directed_separator();
-    convert_real(item, list_directed_real, take_field(list_directed_real.width));
-    return;
-  }
+  if (statement.direction == Direction::write) return write_real(item);
   const FormatToken& d = next_descriptor();
   require(d, 'F');
-  std::span<char> field = take_field(d.width);
-  if (statement.direction == Direction::write) {
-    convert_real(item, real_field(d), field);
-  } else if (int error = read_real_field(as_input(field), d.decimals, item); error != 0) {
-    fail(error);
-  }
+  if (int error = read_real_field(as_input(take_field(d.width)), d.decimals, item); error != 0) fail(error);
 }
 
 void transfer_text(std::span<char> item) {

@@ -29,13 +29,11 @@ std::size_t write_all(platform::Stream stream, std::span<const std::string_view>
           if (!left[first].empty()) break;
         }
         break;
-      case Status::interrupted:
-        break;
+      case Status::interrupted: break;
       case Status::not_ready:
         if (!system.wait(stream, -1)) return written;
         break;
-      case Status::failed:
-        return written;
+      case Status::failed: return written;
     }
   }
 }

@@ -1,10 +1,20 @@
-// The rare case of the software extended-precision update.
+// The extended-precision update with double arithmetic, and its rare case.
 #include "solver/extended.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
-namespace solver::detail {
+namespace solver {
+
+float extended_update_soft(float a, float d, float x) {
+  const double p = static_cast<double>(d) * static_cast<double>(x);
+  const double s = static_cast<double>(a) - p;
+  if ((std::bit_cast<std::uint64_t>(s) & midpoint_clear_bits) != 0) return static_cast<float>(s);
+  return detail::extended_update_near_midpoint(static_cast<double>(a), p, s);
+}
+
+namespace detail {
 
 // Returns R24(R64(a - p)) given s = a - p rounded to 53 bits, for an s whose
 // low 28 significand bits are clear; p is an exact product of two floats.
@@ -39,4 +49,5 @@ float extended_update_near_midpoint(double a, double p, double s) {
   return std::copysign(magnitude, stored);
 }
 
-}  // namespace solver::detail
+}  // namespace detail
+}  // namespace solver

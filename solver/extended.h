@@ -7,15 +7,16 @@
 // in rare cases, from a single rounding (fmaf), from a difference rounded to
 // 53 bits (double) and from plain float arithmetic.
 //
-// Two implementations give the same bits:
-// - extended_update_x87: the x87 80-bit format, where long double is it
-//   (the record layer's start-up sets the x87 unit to 64-bit precision and
-//   round to nearest; that is also the Linux default);
-// - extended_update_soft: double arithmetic only, for every other platform.
-// extended_update is the one the solver calls; the build picks it.
+// extended_update_soft holds the rule with double arithmetic only; the
+// solver's vectorised update (elimination_lanes.h) applies the same rule
+// lane by lane and falls back on it for the rarest case, a possible
+// midpoint below 2^-126. extended_update_x87
+// evaluates the assignment on the x87 unit, where long double is the 80-bit
+// format; it is the reference the tests hold the rule against, and the
+// arithmetic of the scalar elimination kept for comparison
+// (scalar_reference.h).
 #pragma once
 
-#include <bit>
 #include <cfloat>
 #include <cstdint>
 
@@ -29,18 +30,13 @@ namespace solver {
 
 #if SOLVER_EXTENDED_X87
 // a - d * x through the x87 unit: loads, an exact product, a difference
-// rounded to 64 bits, a store rounded to 24 bits.
+// rounded to 64 bits, a store rounded to 24 bits. Needs 64-bit precision
+// control and round to nearest, as the record layer's start-up sets them
+// (also the Linux default).
 inline float extended_update_x87(float a, float d, float x) {
   return static_cast<float>(static_cast<long double>(a) - static_cast<long double>(d) * static_cast<long double>(x));
 }
 #endif
-
-namespace detail {
-// The rare case of extended_update_soft: s = a - p rounded to 53 bits has
-// its low 28 significand bits clear, so it may be a rounding midpoint of
-// single precision, where what was lost below bit 53 decides.
-float extended_update_near_midpoint(double a, double p, double s);
-}  // namespace detail
 
 // a - d * x in extended precision, computed with double arithmetic.
 //
@@ -50,21 +46,21 @@ float extended_update_near_midpoint(double a, double p, double s);
 // two neighbouring floats and v is not: then the 64-bit rounding of v, which
 // is finer than 53 bits, may move it off the midpoint. A midpoint has at most
 // 25 significant bits, so its low 28 bits in double are zero; only then does
-// the slow path look closer. Infinities and NaNs pass through s.
-inline float extended_update_soft(float a, float d, float x) {
-  const double p = static_cast<double>(d) * static_cast<double>(x);
-  const double s = static_cast<double>(a) - p;
-  if ((std::bit_cast<std::uint64_t>(s) & 0x0FFF'FFFFu) != 0) return static_cast<float>(s);
-  return detail::extended_update_near_midpoint(static_cast<double>(a), p, s);
-}
+// the rule look closer (extended_update_near_midpoint). Infinities and NaNs
+// pass through s.
+//
+// Out of line on purpose: the vectorised update calls it from code built
+// for other instruction sets, and must not share an inline copy with them.
+float extended_update_soft(float a, float d, float x);
 
-// What the solver uses for every update of its matrix and right-hand sides.
-inline float extended_update(float a, float d, float x) {
-#if SOLVER_EXTENDED_X87
-  return extended_update_x87(a, d, x);
-#else
-  return extended_update_soft(a, d, x);
-#endif
-}
+// The low 28 significand bits of a double, clear in every midpoint.
+inline constexpr std::uint64_t midpoint_clear_bits = 0x0FFF'FFFFu;
+
+namespace detail {
+// The rare case of extended_update_soft: s = a - p rounded to 53 bits has
+// its low 28 significand bits clear, so it may be a rounding midpoint of
+// single precision, where what was lost below bit 53 decides.
+float extended_update_near_midpoint(double a, double p, double s);
+}  // namespace detail
 
 }  // namespace solver

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace solver {
 
@@ -36,7 +37,17 @@ void GAUSSJ(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const s
   detail::gaussj(A, B, IW, N, NDIM, M, SING, IOUT, SINGULAR_STATEMENT);
 }
 
-// Exchanges X and Y bit for bit.
-void SWAP(float& X, float& Y);
+// Exchanges X and Y bit for bit. Through the bit patterns, so that no load
+// or store of a real can touch a signalling NaN on its way. Always inlined:
+// the elimination is built for several instruction sets, and no copy of
+// SWAP built for one of them may serve another.
+[[gnu::always_inline]] inline void SWAP(float& X, float& Y) {
+  std::uint32_t x;
+  std::uint32_t y;
+  std::memcpy(&x, &X, sizeof x);
+  std::memcpy(&y, &Y, sizeof y);
+  std::memcpy(&X, &y, sizeof y);
+  std::memcpy(&Y, &x, sizeof x);
+}
 
 }  // namespace solver

@@ -96,19 +96,25 @@ void copy_system(const System& s);
 // The question whether to go on; true when the reply begins with y or Y.
 bool evaluate_more(const Statements& numbers, char* ANS);
 
+// With --accuracy, after OUTPUT or the solver's singular record: how good
+// the solution BB (for M = 0 the inverse AA) of the system A, B is.
+void ACCURACY(float* A, float* B, float* AA, float* BB, std::int32_t& N, const std::int32_t& M);
+
 // The main routine's evaluation loop, until INPUT leaves N below 2 or the
-// reply to the question whether to go on is neither y nor Y. CALL_INPUT and
-// CALL_OUTPUT make the program's own calls of INPUT and OUTPUT through self;
-// SINGULAR is the statement number of GAUSSJ's singular record (numbers.singular).
-template <std::uint16_t SINGULAR, class CallInput, class CallOutput>
+// reply to the question whether to go on is neither y nor Y. CALL_INPUT,
+// CALL_OUTPUT and CALL_ACCURACY make the program's own calls of INPUT,
+// OUTPUT and (with --accuracy) ACCURACY through self; SINGULAR is the
+// statement number of GAUSSJ's singular record (numbers.singular).
+template <std::uint16_t SINGULAR, class CallInput, class CallOutput, class CallAccuracy>
 void evaluate(records::Routine& self, const Statements& numbers, const System& s, CallInput&& CALL_INPUT,
-              CallOutput&& CALL_OUTPUT) {
+              CallOutput&& CALL_OUTPUT, CallAccuracy&& CALL_ACCURACY) {
   do {
     CALL_INPUT();
     if (s.N < 2) return;
     copy_system(s);
     self.call(site::GAUSSJ, solver::GAUSSJ<SINGULAR>, s.AA, s.BB, s.IW, s.N, s.LEADING, s.M, SING, IOUT);
     if (!SING) CALL_OUTPUT();
+    CALL_ACCURACY();
   } while (evaluate_more(numbers, s.ANS));
 }
 

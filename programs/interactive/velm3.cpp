@@ -1,17 +1,49 @@
 // VELM3: asks for a system of 2 to 8 linear equations with one constant
 // vector, solves it by Gauss-Jordan elimination, prints the system and the
 // solution, and offers to evaluate another one.
+#include "programs/command_line.h"
 #include "programs/interactive/dialogue.h"
 
 using namespace velm::dialogue;
 
 namespace {
 
-// The statements that the shared steps make, in the order of Statements: the
-// main routine's date, heading, question and reply; INPUT's question and reply
-// for N, equation heading, prompt and reply for a coefficient and for a
-// constant; OUTPUT's echo of an equation; GAUSSJ's singular record.
-constexpr Statements STATEMENTS{45, 53, 67, 68, 113, 114, 119, 121, 122, 124, 125, 170, 365};
+constexpr velm::command_line::Program COMMAND_LINE{
+    .name = "velm3",
+    .plot = false,
+    .summary =
+        "Solves a system of 2 to 8 linear equations by Gauss-Jordan elimination in\n"
+        "single precision: asks for the number of equations, then for every coefficient\n"
+        "and constant, prints the system and its solution, and offers another system.\n"
+        "The answers come from standard input, one per line, typed or from a file:\n"
+        "  velm3 < answers.txt\n",
+    .options =
+        "  --accuracy     after each solution, how good it is, computed exactly from\n"
+        "                 the stored single-precision system: the condition number,\n"
+        "                 the same from the computed inverse, the backward error,\n"
+        "                 the error bound and the true error\n",
+};
+
+// The statements that the shared steps make, then those of this program alone.
+constexpr Statements STATEMENTS{
+    .date = 45,
+    .heading = 53,
+    .more_question = 67,
+    .more_reply = 68,
+    .equations_question = 113,
+    .equations_reply = 114,
+    .equation = 119,
+    .coefficient_prompt = 121,
+    .coefficient_reply = 122,
+    .constant_prompt = 124,
+    .constant_reply = 125,
+    .echo = 170,
+    .singular = 365,
+};
+constexpr struct {
+  std::uint16_t solution_heading = 173;  // "    SOLUTION", list-directed
+  std::uint16_t solution = 175;          // BB(1 ... N)
+} OWN;
 
 // The number of constant vectors.
 const std::int32_t ONE = 1;
@@ -28,23 +60,28 @@ void INPUT(float* A, float* B, std::int32_t& N) {
 void OUTPUT(float* A, float* B, float* BB, std::int32_t& N) {
   records::Routine self{"OUTPUT"};
   for (std::int32_t i = 1; i <= N; ++i) echo_equation(STATEMENTS, A, B, i, N, ONE);
-  records::begin_write({173, IOUT, std::nullopt});
+  records::begin_write({OWN.solution_heading, IOUT, std::nullopt});
   records::transfer_text("    SOLUTION");
   records::end_statement();
-  write_values(175, BB, N, 1);
+  write_values(OWN.solution, BB, N, 1);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   records::Routine self{"VELM3"};
+  const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
   records::start_records();
   static float A[ROWS * ROWS], B[ROWS], AA[ROWS * ROWS], BB[ROWS];
   static std::int32_t IW[ROWS * 3], N;
   static char DATE[10], ANS[1];
   start_run(self, STATEMENTS, DATE);
-  evaluate<STATEMENTS.singular>(self, STATEMENTS, {A, B, AA, BB, IW, N, ONE, NDIM, ANS},
-           [&] { self.call(site::INPUT, INPUT, A, B, N); },
-           [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, N); });
+  const System system{.A = A, .B = B, .AA = AA, .BB = BB, .IW = IW, .N = N, .M = ONE, .LEADING = NDIM, .ANS = ANS};
+  evaluate<STATEMENTS.singular>(
+      self, STATEMENTS, system, [&] { self.call(site::INPUT, INPUT, A, B, N); },
+      [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, N); },
+      [&] {
+        if (options.accuracy) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, ONE);
+      });
   records::stop_with_text("END VELM3 PROGRAM");
 }

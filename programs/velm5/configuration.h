@@ -3,15 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "accuracy/plot.h"
+#include "programs/command_line.h"
 #include "solver/column_major.h"
+#include "solver/gaussj.h"
 
 #ifndef VELM5_NMAX
 #error "VELM5_NMAX must be 32 or 24"
 #endif
 
 struct Velm5Configuration {
+  std::string_view program;      // the command's name
+  std::string_view summary;      // what it does, for --help
   std::int32_t nmax;             // largest order; row count of every array
   std::string_view values;       // format of the value records of the report
   std::uint16_t date_write;      // statement numbers of the main routine
@@ -21,10 +27,50 @@ struct Velm5Configuration {
   std::uint16_t order_write;
   std::uint16_t solution_write;
   std::uint16_t singular_write;  // the solver's singular record
+  std::uint16_t table_heading;   // statement numbers of ACCURACY (--accuracy)
+  std::uint16_t table_row;
+  std::uint16_t table_gap;       // an order without figures
 };
 
-inline constexpr Velm5Configuration velm5_32 = {32, "(8F10.5)", 46, 54, 76, 176, 178, 179, 376};
-inline constexpr Velm5Configuration velm5_24 = {24, "(8F9.5)", 45, 53, 75, 173, 175, 176, 371};
+inline constexpr Velm5Configuration velm5_32 = {
+    .program = "velm5",
+    .summary =
+        "Builds the Hilbert system of every order from 2 to 32, with right-hand sides\n"
+        "whose exact solution is all ones, solves each by Gauss-Jordan elimination in\n"
+        "single precision and prints the solutions. It reads nothing.\n",
+    .nmax = 32,
+    .values = "(8F10.5)",
+    .date_write = 46,
+    .heading_write = 54,
+    .closing_write = 76,
+    .row_write = 176,
+    .order_write = 178,
+    .solution_write = 179,
+    .singular_write = 376,
+    .table_heading = 900,
+    .table_row = 901,
+    .table_gap = 902,
+};
+inline constexpr Velm5Configuration velm5_24 = {
+    .program = "velm5-24",
+    .summary =
+        "Builds the Hilbert system of every order from 2 to 24, with right-hand sides\n"
+        "whose exact solution is all ones, solves each by Gauss-Jordan elimination in\n"
+        "single precision and prints the solutions, one column narrower than velm5.\n"
+        "It reads nothing.\n",
+    .nmax = 24,
+    .values = "(8F9.5)",
+    .date_write = 45,
+    .heading_write = 53,
+    .closing_write = 75,
+    .row_write = 173,
+    .order_write = 175,
+    .solution_write = 176,
+    .singular_write = 371,
+    .table_heading = 900,
+    .table_row = 901,
+    .table_gap = 902,
+};
 
 #if VELM5_NMAX == 32
 inline constexpr Velm5Configuration BUILD = velm5_32;
@@ -47,6 +93,20 @@ struct SETTINGS {
 };
 extern SETTINGS settings;
 
-// The routines of VELM5.
+// The routines of VELM5. The main routine ends the run and does not return.
+[[noreturn]] void VELM5(int argc, char** argv);
 void INPUT(float* A, float* B, std::int32_t& N);
 void OUTPUT(float* A, float* B, float* BB, std::int32_t& N);
+// With --accuracy or --plot, after the solve of order N: its figures, from
+// the system A, B and the solver's inverse AA and solution BB.
+void ASSESS(float* A, float* B, float* AA, float* BB, std::int32_t& N, solver::Logical& SING,
+            accuracy::OrderFigures& FIGURES);
+// With --accuracy, after the closing record: the table of FIGURES(2 ... NMAX).
+void ACCURACY(accuracy::OrderFigures* FIGURES);
+// With --plot PATH: creates the file before the run, or ends the process
+// with a message and exit code 2; returns its handle.
+int OPEN_PLOT(const velm::command_line::Program& program, const std::string& path);
+// The picture of FIGURES(2 ... NMAX) into the file; a failure ends the run
+// with a message and exit code 255.
+void PLOT(accuracy::OrderFigures* FIGURES, const velm::command_line::Program& program, const std::string& path,
+          int handle);

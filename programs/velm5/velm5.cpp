@@ -1,6 +1,7 @@
 // VELM5: the Hilbert systems of every order from 2 to NMAX, built with
 // right-hand sides whose exact solution is all ones, solved in single
 // precision and reported order by order.
+#include "programs/command_line.h"
 #include "programs/velm5/configuration.h"
 #include "datestamp/datestamp.h"
 #include "records/records.h"
@@ -15,6 +16,22 @@ constexpr std::uint32_t CALL_GETDATE = 0x00012;
 constexpr std::uint32_t CALL_INPUT = 0x0004A;
 constexpr std::uint32_t CALL_GAUSSJ = 0x000B6;
 constexpr std::uint32_t CALL_OUTPUT = 0x000D0;
+constexpr std::uint32_t CALL_ASSESS = 0x000E4;
+constexpr std::uint32_t CALL_ACCURACY = 0x00104;
+constexpr std::uint32_t CALL_PLOT = 0x0011A;
+
+constexpr velm::command_line::Program COMMAND_LINE{
+    .name = BUILD.program,
+    .plot = true,
+    .summary = BUILD.summary,
+    .options =
+        "  --accuracy     after the solutions, a table of how good each one is, computed\n"
+        "                 exactly: the condition number of the stored matrix and of the\n"
+        "                 exact Hilbert matrix, the backward error, the error bound, the\n"
+        "                 error against the exact solution and against all ones\n"
+        "  --plot FILE    also draw those figures against the order into FILE, an SVG\n"
+        "                 picture (--plot=FILE alike); with or without --accuracy\n",
+};
 
 // The main routine's variables: static, zero at start.
 std::int32_t N;
@@ -25,13 +42,17 @@ float BB[NMAX_ROWS];
 std::int32_t IW[NMAX_ROWS * 3];
 solver::Logical SING;
 char DATE[10];
+accuracy::OrderFigures FIGURES[NMAX_ROWS + 1];  // --accuracy, --plot: by order
 
 const std::int32_t ONE = 1;  // one right-hand side
 
 }  // namespace
 
-int main() {
+void VELM5(int argc, char** argv) {
   records::Routine self{"VELM5"};
+  const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
+  const bool assessing = options.accuracy || options.plot.has_value();
+  const int plot_file = options.plot ? OPEN_PLOT(COMMAND_LINE, *options.plot) : -1;
   records::start_records();
   settings.IOUT = 6;
   settings.NMAX = BUILD.nmax;
@@ -55,10 +76,13 @@ int main() {
     }
     self.call(CALL_GAUSSJ, solver::GAUSSJ<BUILD.singular_write>, AA, BB, IW, N, settings.NMAX, ONE, SING, settings.IOUT);
     if (SING == solver::logical_false) self.call(CALL_OUTPUT, OUTPUT, A, B, BB, N);
+    if (assessing) self.call(CALL_ASSESS, ASSESS, A, B, AA, BB, N, SING, FIGURES[N]);
     N = N + 1;
   } while (N <= settings.NMAX);
 
   records::begin_write({BUILD.closing_write, settings.IOUT, "(/)"});
   records::end_statement();
+  if (options.accuracy) self.call(CALL_ACCURACY, ACCURACY, FIGURES);
+  if (options.plot) self.call(CALL_PLOT, PLOT, FIGURES, COMMAND_LINE, *options.plot, plot_file);
   records::stop_with_text("END VELM5 PROGRAM");
 }

@@ -1,86 +1,37 @@
+// Taking input lines, in-process on the scripted platform: standard input as
+// a regular file and as a stream, what each line costs in calls, and every
+// way a read can fail.
 #include "records/input_line.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <chrono>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "records/errors.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scripted_platform.h"
 
 namespace {
 
-enum class Source { file, pipe };
+using records::platform::InputKind;
 
-void PrintTo(Source source, std::ostream* out) { *out << (source == Source::file ? "file" : "pipe"); }
-
-// Puts a regular file or a pipe in place of standard input for one test and
-// gives the original back afterwards.
-class StandardInput {
- public:
-  StandardInput() : saved_(::dup(0)) {}
-  ~StandardInput() {
-    if (saved_ >= 0) {
-      ::dup2(saved_, 0);
-      ::close(saved_);
-    } else {
-      ::close(0);
-    }
-  }
-  StandardInput(const StandardInput&) = delete;
-  StandardInput& operator=(const StandardInput&) = delete;
-
-  // Standard input becomes a `source` that holds `bytes` and then ends.
-  void feed(Source source, std::string_view bytes) {
-    if (source == Source::file) {
-      std::string name = ::testing::TempDir() + "input_line_XXXXXX";
-      const int fd = ::mkstemp(name.data());
-      ASSERT_GE(fd, 0);
-      ::unlink(name.c_str());
-      ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-      ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-      install(fd);
-    } else {
-      int ends[2];
-      ASSERT_EQ(::pipe(ends), 0);
-      ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-      ::close(ends[1]);
-      install(ends[0]);
-    }
-  }
-
-  // Standard input becomes the read end of a pipe; returns the write end.
-  int open_pipe() {
-    int ends[2];
-    if (::pipe(ends) != 0) return -1;
-    install(ends[0]);
-    return ends[1];
-  }
-
- private:
-  static void install(int fd) {
-    ::dup2(fd, 0);
-    ::close(fd);
+class InputLine : public ::testing::TestWithParam<InputKind> {
+ protected:
+  // Standard input becomes `bytes`, of the test's kind, from `start` on.
+  void feed(std::string_view bytes, std::size_t start = 0) {
+    system.input = {};
+    system.input.bytes = bytes;
+    system.input.kind = GetParam();
+    system.input.position = start;
     records::prepare_input();
   }
 
-  int saved_;
+  velm::test::ScriptedPlatform system;
 };
-
-// What a plain reader of standard input still finds there.
-std::string unread_input() {
-  std::string rest;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(0, buffer, sizeof buffer)) > 0) rest.append(buffer, static_cast<std::size_t>(got));
-  return rest;
-}
 
 struct Record {
   int result;
@@ -94,17 +45,7 @@ Record read_record() {
   return {result, result == 0 ? std::string(record.data(), static_cast<std::size_t>(length)) : ""};
 }
 
-std::string shown(std::string_view bytes) {
-  std::string text;
-  for (unsigned char c : bytes) {
-    if (c >= ' ' && c < 127) {
-      text += static_cast<char>(c);
-    } else {
-      text += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
-    }
-  }
-  return text;
-}
+std::string shown(std::string_view bytes) { return velm::test::visible(bytes); }
 
 struct LinesCase {
   std::string_view input;
@@ -128,104 +69,151 @@ const LinesCase lines_cases[] = {
     {"\r", {{3023, ""}}, ""},
 };
 
-class InputLine : public ::testing::TestWithParam<Source> {};
-
 TEST_P(InputLine, ReadsLinesAndLeavesTheRest) {
   for (const LinesCase& c : lines_cases) {
-    StandardInput input;
-    input.feed(GetParam(), c.input);
+    feed(c.input);
     for (const Record& expected : c.records) {
       const Record got = read_record();
       EXPECT_EQ(got.result, expected.result) << shown(c.input);
       EXPECT_EQ(got.text, expected.text) << shown(c.input);
     }
-    EXPECT_EQ(unread_input(), c.unread) << shown(c.input);
+    EXPECT_EQ(system.input.unread(), c.unread) << shown(c.input);
   }
 }
 
+// A line fails with 3024 as soon as it reaches 1025 characters, even when
+// the input ends right after; a CR not followed by LF is one of them.
 TEST_P(InputLine, LimitsTheRecordTo1024Characters) {
   const std::string longest(1024, 'x');
   const struct {
     std::string input;
     int result;
+    std::string_view unread;
   } cases[] = {
-      {longest + "\nnext", 0},
-      {longest + "\r\nnext", 0},
-      {longest + "x\nnext", 3024},
-      {longest + "\rx\nnext", 3024},
-      {std::string(5000, 'x') + "\nnext", 3024},
+      {longest + "\nnext", 0, "next"},
+      {longest + "\r\nnext", 0, "next"},
+      {longest + "x\nnext", 3024, "\nnext"},
+      {longest + "\rx\nnext", 3024, "\nnext"},
+      {std::string(5000, 'x') + "\nnext", 3024, ""},
+      {longest + "x", 3024, ""},
+      {std::string(1024, ' ') + "\r", 3024, ""},
+      {std::string(1023, ' ') + "\r\r", 3024, ""},
+      {std::string(1023, ' ') + "\r", 3023, ""},
+      {std::string(1023, ' ') + "\r\r\n", 0, ""},
   };
   for (const auto& c : cases) {
-    StandardInput input;
-    input.feed(GetParam(), c.input);
+    SCOPED_TRACE(shown(c.input.substr(1020)));
+    feed(c.input);
     const Record got = read_record();
-    EXPECT_EQ(got.result, c.result) << c.input.size();
+    EXPECT_EQ(got.result, c.result);
     if (c.result == 0) {
-      EXPECT_EQ(got.text, longest);
-      EXPECT_EQ(unread_input(), "next");
+      EXPECT_EQ(got.text.size(), c.input.size() - c.unread.size() - (c.input[1024] == '\r' ? 2 : 1));
+    }
+    if (c.input.size() < 5000) {
+      EXPECT_EQ(system.input.unread(), c.unread);
     }
   }
 }
 
-// A CR anywhere in a line, so that it falls on the last byte of some block
-// read: it ends the line only when an LF follows.
+// A CR anywhere in a line ends it only when an LF follows.
 TEST_P(InputLine, CarriageReturnAtEveryPosition) {
-  for (std::size_t before = 0; before < 700; ++before) {
+  for (std::size_t before = 0; before < 1024; ++before) {
     const std::string head(before, 'a');
-    {
-      StandardInput input;
-      input.feed(GetParam(), head + "\r\nnext\r\n");
-      const Record got = read_record();
-      ASSERT_EQ(got.result, 0) << before;
-      ASSERT_EQ(got.text, head) << before;
-      ASSERT_EQ(unread_input(), "next\r\n") << before;
-    }
-    {
-      StandardInput input;
-      input.feed(GetParam(), head + "\rb\r\nnext\r\n");
-      const Record got = read_record();
-      ASSERT_EQ(got.result, 0) << before;
+    feed(head + "\r\nnext\r\n");
+    Record got = read_record();
+    ASSERT_EQ(got.result, 0) << before;
+    ASSERT_EQ(got.text, head) << before;
+    ASSERT_EQ(system.input.unread(), "next\r\n") << before;
+    feed(head + "\rb\r\nnext\r\n");
+    got = read_record();
+    ASSERT_EQ(got.result, before < 1023 ? 0 : 3024) << before;
+    if (before < 1023) {
       ASSERT_EQ(got.text, head + "\rb") << before;
-      ASSERT_EQ(unread_input(), "next\r\n") << before;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, InputLine, ::testing::Values(Source::file, Source::pipe),
+// Standard input that cannot be read, at any byte of a line or before it,
+// is reported as -1, never as the end of a line (3023).
+TEST_P(InputLine, ReadFailureAtEveryByteIsMinusOne) {
+  const std::string input = "12\r\nab";
+  for (std::size_t at = 0; at <= input.size(); ++at) {
+    SCOPED_TRACE(at);
+    feed(input);
+    system.input.fail_at = at;
+    const Record first = read_record();
+    EXPECT_EQ(first.result, at < 4 ? records::error::end_of_file : 0);
+    if (at >= 4) {
+      EXPECT_EQ(read_record().result, records::error::end_of_file);
+    }
+  }
+}
+
+// Not ready (and ready after a wait) or interrupted: read again; a wait that
+// fails is a read failure.
+TEST_P(InputLine, NotReadyAndInterruptedReadsAreMadeAgain) {
+  feed("7\n");
+  system.input.not_ready_reads = 2;
+  system.input.interrupted_reads = 2;
+  EXPECT_EQ(read_record().text, "7");
+  EXPECT_EQ(system.input.waits, 2u);
+
+  feed("7\n");
+  system.input.not_ready_reads = 1;
+  system.input.ready_after_wait = false;
+  EXPECT_EQ(read_record().result, records::error::end_of_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InputLine, ::testing::Values(InputKind::regular_file, InputKind::stream),
                          [](const auto& info) {
-                           return info.param == Source::file ? std::string("File")
-                                                             : std::string("Pipe");
+                           return info.param == InputKind::regular_file ? std::string("File") : std::string("Stream");
                          });
 
-// The file position stays just after the line end, where a later reader of
-// the same open file (a shell's next command) goes on.
-TEST(InputLineFile, LeavesThePositionAfterTheLineEnd) {
-  StandardInput input;
-  input.feed(Source::file, "2\r\n1.5\nY\r\n");
-  EXPECT_EQ(read_record().text, "2");
-  EXPECT_EQ(::lseek(0, 0, SEEK_CUR), 3);
-  EXPECT_EQ(read_record().text, "1.5");
-  EXPECT_EQ(::lseek(0, 0, SEEK_CUR), 7);
+class InputFile : public InputLine {};
+
+// A regular file: what it is is asked once; each line is one positioned read
+// at the offset reached and one seek to just past the line, so that the
+// position never passes a byte the run has not consumed.
+TEST_P(InputFile, TwoCallsPerLineFromWhereTheFileStood) {
+  feed("skipped\n2\r\n1.5\nY\r\nrest", 8);
+  const std::size_t ends[] = {11, 15, 18};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(read_record().result, 0);
+    EXPECT_EQ(system.input.position, ends[i]);
+    EXPECT_EQ(system.input.positioned_reads, i + 1);
+    EXPECT_EQ(system.input.seeks, i + 1);
+  }
+  EXPECT_EQ(system.input.kind_queries, 1u);
+  EXPECT_EQ(system.input.reads, 0u);
 }
 
-// A line that reaches a pipe in pieces is taken whole, and what follows it
-// is left in the pipe.
-TEST(InputLinePipe, WaitsForTheLineEnd) {
-  StandardInput input;
-  const int writer = input.open_pipe();
-  ASSERT_GE(writer, 0);
-  std::thread typist([writer] {
-    for (std::string_view piece : {"1", "2\r", "\nrest"}) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      (void)!::write(writer, piece.data(), piece.size());
-    }
-    ::close(writer);
-  });
-  const Record got = read_record();
-  typist.join();
-  EXPECT_EQ(got.result, 0);
-  EXPECT_EQ(got.text, "12");
-  EXPECT_EQ(unread_input(), "rest");
+// A seek that fails loses the rest of the line to nobody: the read fails.
+TEST_P(InputFile, FailedSeekIsAReadFailure) {
+  feed("2\r\n3\r\n");
+  system.input.seek_fails = true;
+  EXPECT_EQ(read_record().result, records::error::end_of_file);
 }
+
+INSTANTIATE_TEST_SUITE_P(File, InputFile, ::testing::Values(InputKind::regular_file));
+
+class InputStream : public InputLine {};
+
+// Anything else is read one byte at a time: nothing beyond the line is taken.
+TEST_P(InputStream, OneByteAtATime) {
+  feed("12\r\nrest");
+  EXPECT_EQ(read_record().text, "12");
+  EXPECT_EQ(system.input.reads, 4u);
+  EXPECT_EQ(system.input.positioned_reads + system.input.seeks, 0u);
+}
+
+// A standard input that cannot even be asked about (a closed descriptor).
+TEST_P(InputStream, UnusableInputFailsEveryRead) {
+  feed("12\n");
+  system.input.kind = InputKind::unusable;
+  EXPECT_EQ(read_record().result, records::error::end_of_file);
+  EXPECT_EQ(system.input.reads + system.input.positioned_reads, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stream, InputStream, ::testing::Values(InputKind::stream));
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The extended-precision update a - d * x: known results, and on x86-64 the
-// software path against the x87 unit on millions of operands.
+// The extended-precision update a - d * x: known results, and the software
+// rule and the solver's vector lanes of every instruction set against the x87
+// unit (on x86-64; elsewhere against the software rule) on millions of
+// operands.
 #include "solver/extended.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "solver/elimination.h"
 
 namespace {
 
@@ -27,6 +31,24 @@ float fused(float a, float d, float x) { return std::fma(-d, x, a); }
 float plain(float a, float d, float x) {
   const float product = d * x;
   return a - product;
+}
+
+using solver::detail::Kernels;
+using solver::detail::Lanes;
+
+// The vector lanes this CPU runs, by name.
+std::vector<std::pair<const char*, const Kernels*>> lane_kernels() {
+  std::vector<std::pair<const char*, const Kernels*>> all;
+  if (const Kernels* k = solver::detail::kernels(Lanes::baseline)) all.emplace_back("baseline lanes", k);
+  if (const Kernels* k = solver::detail::kernels(Lanes::avx2)) all.emplace_back("AVX2 lanes", k);
+  return all;
+}
+
+// a[k] - d[k] * x[k] through the lanes of `kernels`.
+std::vector<float> through_lanes(const Kernels& kernels, std::vector<float> a, const std::vector<float>& d,
+                                 const std::vector<float>& x) {
+  kernels.exact_update(a.data(), d.data(), x.data(), std::int32_t(a.size()));
+  return a;
 }
 
 struct Vector {
@@ -79,7 +101,7 @@ TEST(ExtendedUpdate, StoresTheExtendedResult) {
   bool plain_defeated = false;
   for (const Vector& v : vectors) {
     SCOPED_TRACE(::testing::Message() << std::hexfloat << v.a << " - " << v.d << " * " << v.x);
-    EXPECT_TRUE(same(v.extended, solver::extended_update(v.a, v.d, v.x)));
+    EXPECT_TRUE(same(v.extended, solver::extended_update_soft(v.a, v.d, v.x)));
     EXPECT_TRUE(same(v.extended, solver::extended_update_soft(v.a, v.d, v.x)));
 #if SOLVER_EXTENDED_X87
     EXPECT_TRUE(same(v.extended, solver::extended_update_x87(v.a, v.d, v.x)));
@@ -94,9 +116,50 @@ TEST(ExtendedUpdate, StoresTheExtendedResult) {
     plain_defeated |= !same(v.extended, v.plain);
   }
   EXPECT_TRUE(double_defeated && fused_defeated && plain_defeated);
+
+  // The same rows, lane after lane, through each instruction set's vectors.
+  std::vector<float> a, d, x;
+  for (const Vector& v : vectors) {
+    a.push_back(v.a);
+    d.push_back(v.d);
+    x.push_back(v.x);
+  }
+  for (const auto& [name, kernels] : lane_kernels()) {
+    const std::vector<float> out = through_lanes(*kernels, a, d, x);
+    for (std::size_t k = 0; k < out.size(); ++k)
+      EXPECT_TRUE(same(vectors[k].extended, out[k])) << name << ", row " << k << ": " << std::hexfloat << out[k];
+  }
 }
 
+// The case that rules out rounding a midpoint by the sign of the lost part
+// alone: 3 * 0x1.555552p-2 = 1 - 5 * 2^-25 is a midpoint, and a = 2^-70 lies
+// below half a unit in the 64th bit of it (2^-65), so the 64-bit difference
+// stays on the midpoint and the tie goes to even, -0x1.fffffcp-1; the sign
+// of the lost part (+) would give -0x1.fffffap-1, which is also the single
+// rounding of the exact value (fmaf). In a vector, the lane beside ordinary
+// ones.
+TEST(ExtendedUpdate, TinyMinuendBesideAMidpointProductTiesToEven) {
+  const float a = 0x1p-70f;
+  const float d = 3.0f;
+  const float x = 0x1.555552p-2f;
+  const float extended = -0x1.fffffcp-1f;
+  EXPECT_EQ(bits(fused(a, d, x)), bits(-0x1.fffffap-1f));
+  EXPECT_EQ(bits(solver::extended_update_soft(a, d, x)), bits(extended));
 #if SOLVER_EXTENDED_X87
+  EXPECT_EQ(bits(solver::extended_update_x87(a, d, x)), bits(extended));
+#endif
+  for (const auto& [name, kernels] : lane_kernels()) {
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+      std::vector<float> as(8, 1.0f), ds(8, 0.25f), xs(8, 0.5f);
+      as[lane] = a;
+      ds[lane] = d;
+      xs[lane] = x;
+      const std::vector<float> out = through_lanes(*kernels, as, ds, xs);
+      EXPECT_EQ(bits(out[lane]), bits(extended)) << name << ", lane " << lane;
+      EXPECT_EQ(out[(lane + 1) % 8], 0.875f) << name;
+    }
+  }
+}
 
 // A float from its sign, unbiased exponent and 23 fraction bits (exponent
 // -127 gives a subnormal or zero).
@@ -105,45 +168,81 @@ float make_float(bool negative, int exponent, std::uint32_t fraction) {
                               (fraction & 0x7F'FFFFu));
 }
 
-class SoftwarePath : public ::testing::Test {
+// Under emulation (other CPUs than x86-64) a tenth of the operands.
+constexpr int operands(int count) { return SOLVER_EXTENDED_X87 ? count : count / 10; }
+
+// Holds the software rule (on x86-64) and the vector lanes of every
+// instruction set against the reference, the x87 unit where there is one
+// and the software rule elsewhere; operand triples go in batches.
+class EveryPath : public ::testing::Test {
  protected:
   void SetUp() override {
+#if SOLVER_EXTENDED_X87
     // The x87 path is only the reference with 64-bit precision control and
     // rounding to nearest, as the record layer's start-up sets them.
     std::uint16_t control;
     __asm__ volatile("fnstcw %0" : "=m"(control));
     ASSERT_EQ((control >> 8) & 3, 3) << "x87 precision control";
     ASSERT_EQ((control >> 10) & 3, 0) << "x87 rounding control";
+#endif
   }
 
-  // Compares the two paths; stops reporting after a few differences.
   void check(float a, float d, float x) {
-    ++count_;
-    const float reference = solver::extended_update_x87(a, d, x);
-    const float soft = solver::extended_update_soft(a, d, x);
-    if (same(reference, soft)) return;
-    if (++failures_ <= 10)
-      ADD_FAILURE() << std::hexfloat << a << " - " << d << " * " << x << ": x87 " << reference << ", software "
-                    << soft;
+    a_.push_back(a);
+    d_.push_back(d);
+    x_.push_back(x);
+    if (a_.size() == 4096) flush();
   }
 
-  void TearDown() override { EXPECT_EQ(failures_, 0) << "of " << count_ << " operand triples"; }
+  void flush() {
+    std::vector<float> reference(a_.size());
+    for (std::size_t k = 0; k < a_.size(); ++k) {
+#if SOLVER_EXTENDED_X87
+      reference[k] = solver::extended_update_x87(a_[k], d_[k], x_[k]);
+      compare("software", k, reference[k], solver::extended_update_soft(a_[k], d_[k], x_[k]));
+#else
+      reference[k] = solver::extended_update_soft(a_[k], d_[k], x_[k]);
+#endif
+    }
+    for (const auto& [name, kernels] : lane_kernels()) {
+      const std::vector<float> out = through_lanes(*kernels, a_, d_, x_);
+      for (std::size_t k = 0; k < out.size(); ++k) compare(name, k, reference[k], out[k]);
+    }
+    count_ += long(a_.size());
+    a_.clear();
+    d_.clear();
+    x_.clear();
+  }
+
+  // Stops reporting after a few differences.
+  void compare(const char* path, std::size_t k, float reference, float result) {
+    if (same(reference, result)) return;
+    if (++failures_ <= 10)
+      ADD_FAILURE() << path << ": " << std::hexfloat << a_[k] << " - " << d_[k] << " * " << x_[k] << ": reference "
+                    << reference << ", got " << result;
+  }
+
+  void TearDown() override {
+    flush();
+    EXPECT_EQ(failures_, 0) << "of " << count_ << " operand triples";
+  }
 
   std::mt19937_64 random_{0x5EED'0001};
+  std::vector<float> a_, d_, x_;
   long count_ = 0;
   long failures_ = 0;
 };
 
-TEST_F(SoftwarePath, MatchesX87OnRandomOperands) {
+TEST_F(EveryPath, MatchesTheReferenceOnRandomOperands) {
   // Any bit patterns: every exponent, subnormals, infinities and NaNs.
-  for (int k = 0; k < 3'000'000; ++k) {
+  for (int k = 0; k < operands(3'000'000); ++k) {
     const std::uint64_t r = random_();
     check(std::bit_cast<float>(std::uint32_t(r)), std::bit_cast<float>(std::uint32_t(r >> 32)),
           std::bit_cast<float>(std::uint32_t(random_())));
   }
   // Operands of nearby magnitudes, where the product cancels much of a.
   std::uniform_int_distribution<int> near(-12, 12);
-  for (int k = 0; k < 3'000'000; ++k) {
+  for (int k = 0; k < operands(3'000'000); ++k) {
     const std::uint64_t r = random_();
     const int e = near(random_);
     const float a = make_float(r & 1, e, std::uint32_t(r >> 1));
@@ -163,7 +262,7 @@ TEST_F(SoftwarePath, MatchesX87OnRandomOperands) {
 // found among all 24-bit D, give offsets of r units that look like any data.
 // Or d * x is itself a midpoint (3 times an odd X, 25 bits) and a is tiny
 // beside it.
-class NearMidpoints : public SoftwarePath {
+class NearMidpoints : public EveryPath {
  protected:
   struct Product {
     std::uint32_t D, X;
@@ -195,11 +294,11 @@ class NearMidpoints : public SoftwarePath {
   }
 };
 
-TEST_F(NearMidpoints, SoftwarePathMatchesX87) {
+TEST_F(NearMidpoints, EveryPathMatchesTheReference) {
   // A midpoint product and a small a, from far below half a unit in the
   // 64th bit of the result to beyond half a unit in the 53rd.
   std::uniform_int_distribution<int> product_exponent(-120, 120);
-  for (int k = 0; k < 1'000'000; ++k) {
+  for (int k = 0; k < operands(1'000'000); ++k) {
     const std::uint64_t r = random_();
     const std::uint32_t X = 0x55'5557u + 2 * std::uint32_t((r >> 8) % 0x2A'AAAAu);  // odd; 3X has 25 bits
     const int e = product_exponent(random_);  // d * x is about 2^(e + 24)
@@ -214,7 +313,7 @@ TEST_F(NearMidpoints, SoftwarePathMatchesX87) {
   const std::vector<Product> list = products();
   ASSERT_GT(list.size(), 100u);
   std::uniform_int_distribution<int> normal(-126, 127);
-  for (int k = 0; k < 2'000'000; ++k) {
+  for (int k = 0; k < operands(2'000'000); ++k) {
     const std::uint64_t r = random_();
     const Product& p = list[std::size_t(r % list.size())];
     float a;
@@ -229,7 +328,5 @@ TEST_F(NearMidpoints, SoftwarePathMatchesX87) {
     check_near(a, p, shift, (r >> 35) & 1);
   }
 }
-
-#endif
 
 }  // namespace

@@ -2,9 +2,7 @@
 // record, and that the solver stays inside the blocks it is given.
 #include "solver/gaussj.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "records/records.h"
+#include "tests/support/scripted_platform.h"
 
 namespace {
 
@@ -38,25 +37,12 @@ constexpr std::uint32_t guard_real(std::size_t cell) { return 0x7FA0'0000u | std
 constexpr std::int32_t guard_integer(std::size_t cell) { return 0x5A5A'0000 + std::int32_t(cell); }
 constexpr std::ptrdiff_t margin = 8;  // guard cells before and after each array
 
-// What the test process wrote on standard output while `body` ran.
+// What the record layer sent to standard output while `body` ran.
 template <class Body>
 std::string capture_stdout(Body&& body) {
-  std::fflush(stdout);
-  char path[] = "/tmp/gaussj_test_XXXXXX";
-  const int file = mkstemp(path);
-  EXPECT_GE(file, 0);
-  unlink(path);
-  const int saved = dup(1);
-  dup2(file, 1);
+  velm::test::ScriptedPlatform system;
   body();
-  dup2(saved, 1);
-  close(saved);
-  std::string bytes;
-  char chunk[256];
-  lseek(file, 0, SEEK_SET);
-  for (ssize_t n; (n = read(file, chunk, sizeof chunk)) > 0;) bytes.append(chunk, std::size_t(n));
-  close(file);
-  return bytes;
+  return system.output.bytes;
 }
 
 // The caller's arrays of one call, column by column with `ndim` rows, with
@@ -280,21 +266,22 @@ TEST(Gaussj, SeveralRightHandSidesStayInTheirBlocks) {
 }
 
 TEST(Gaussj, FailedSingularRecordNamesGaussjAndItsStatement) {
-  // With standard output unwritable, the record's write fails and the run
+  // With standard output refusing, the record's write fails and the run
   // ends with the failure report for the solver's statement.
-  EXPECT_EXIT(
-      {
-        records::Routine self{"TESTMAIN"};
-        const int full = open("/dev/full", O_WRONLY);
-        dup2(full, 1);
-        float a[1] = {0};
-        float b[1] = {1};
-        std::int32_t iw[3];
-        Logical sing;
-        const std::int32_t n = 1;
-        self.call(0x0002C, GAUSSJ, a, b, iw, n, n, n, sing, 6);
-      },
-      ::testing::ExitedWithCode(255), "Error at line 365 in GAUSSJ  (.|\n)*Called at TESTMAIN \\+ 0x0002C");
+  velm::test::ScriptedPlatform system;
+  system.output.plan = velm::test::from_call(1, velm::test::WriteStep::refused());
+  const std::optional<int> end = velm::test::ScriptedPlatform::run([] {
+    records::Routine self{"TESTMAIN"};
+    float a[1] = {0};
+    float b[1] = {1};
+    std::int32_t iw[3];
+    Logical sing;
+    const std::int32_t n = 1;
+    self.call(0x0002C, GAUSSJ, a, b, iw, n, n, n, sing, 6);
+  });
+  EXPECT_EQ(end, 255);
+  EXPECT_TRUE(system.error.bytes.starts_with("\r\nError at line 365 in GAUSSJ  ")) << system.error.bytes;
+  EXPECT_TRUE(system.error.bytes.ends_with("Called at TESTMAIN + 0x0002C\r\n")) << system.error.bytes;
 }
 
 TEST(Swap, ExchangesBitsExactly) {

@@ -1,6 +1,9 @@
-// The break key at every prompt of VELM3 and VELM4.
+// The break key on the real programs: at every prompt of VELM3 and VELM4,
+// with standard output or standard error blocked, and ignored when the run
+// inherits it ignored.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/faults/faults_support.h"
@@ -29,7 +32,9 @@ TEST_P(BreakKey, AtEveryPrompt) {
     ASSERT_EQ(at_end.exit_code, 255);
     ASSERT_TRUE(at_end.out.ends_with("\r\n"));
 
-    ChildResult r = break_at_prompt(velm::test::program_command(s.program), options.input, at_end.out.size() - 2);
+    options.interrupt_when_shown = at_end.out.size() - 2;
+    options.timeout_ms = 30'000;
+    ChildResult r = velm::test::run_child(velm::test::program_command(s.program), options);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(visible(r.err), visible(break_message));
     EXPECT_EQ(r.exit_code, 254);
@@ -44,5 +49,49 @@ INSTANTIATE_TEST_SUITE_P(Sessions, BreakKey, testing::Range(std::size_t(0), sess
                          [](const testing::TestParamInfo<std::size_t>& info) {
                            return std::string(sessions()[info.param].program);
                          });
+
+// A full pipe that nobody reads as standard output (the run blocks on its
+// first record), as standard error (the break text blocks), or both: the run
+// still ends with 254 well within 1.5 s of the break key.
+TEST(BreakKeyWithBlockedStreams, EndsTheRunInTime) {
+  const struct {
+    const char* name;
+    bool output, error;
+  } cases[] = {{"output", true, false}, {"error", false, true}, {"both", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " blocked");
+    ChildOptions options = with_catalogue();
+    if (c.output) options.output_kind = velm::test::OutputKind::stalled;
+    options.error_stalled = c.error;
+    options.interrupt_after_ms = 500;  // the program is at its prompt, or blocked on its first record
+    options.timeout_ms = 10'000;
+    ChildResult r = velm::test::run_child(velm::test::program_command("velm3"), options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 254);
+    EXPECT_GE(r.ms_from_interrupt_to_end, 0);
+    EXPECT_LT(r.ms_from_interrupt_to_end, 1500);
+    if (!c.error) {
+      EXPECT_EQ(visible(r.err), visible(break_message));
+    }
+    if (!c.output) {
+      EXPECT_TRUE(r.out.ends_with("HOW MANY EQUATIONS?  ")) << visible(r.out);
+    }
+  }
+}
+
+// Started with SIGINT ignored (a background job), the run keeps it ignored
+// and waits on at its prompt, until the test gives up on it.
+TEST(BreakKeyIgnored, InheritedIgnoreIsKept) {
+  ChildOptions options = with_catalogue();
+  options.break_ignored = true;
+  options.interrupt_after_ms = 200;
+  options.timeout_ms = 1'200;
+  ChildResult r = velm::test::run_child(velm::test::program_command("velm3"), options);
+  EXPECT_TRUE(r.interrupted);
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_EQ(r.signal, SIGKILL);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.ends_with("HOW MANY EQUATIONS?  ")) << visible(r.out);
+}
 
 }  // namespace

@@ -2,14 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cerrno>
-#include <fcntl.h>
 #include <fstream>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace velm::faults {
 
@@ -33,8 +26,8 @@ std::string name8(std::string_view name) {
 }  // namespace
 
 std::string failure_report(int statement, std::string_view routine, int error, Caller caller) {
-  std::string report = "\r\nError at line " + std::to_string(statement) + " in " + name8(routine) +
-                       "  Error number " + std::to_string(error) + "\r\n      " + catalogue_message(error) + "\r\n";
+  std::string report = "\r\nError at line " + std::to_string(statement) + " in " + name8(routine) + "  Error number " +
+                       std::to_string(error) + "\r\n      " + catalogue_message(error) + "\r\n";
   if (!caller.name.empty()) {
     char site[8];
     std::snprintf(site, sizeof site, "%05X", unsigned(caller.site));
@@ -92,74 +85,6 @@ test::ChildOptions with_catalogue() {
   test::ChildOptions options;
   options.environment = {{"VELM_MESSAGES", std::string(MESSAGES_FILE)}};
   return options;
-}
-
-test::ChildResult break_at_prompt(const std::vector<std::string>& argv, const std::string& input,
-                                  std::size_t shown, int timeout_ms) {
-  test::ChildResult result;
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::string catalogue = std::string("VELM_MESSAGES=") + MESSAGES_FILE;
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    putenv(const_cast<char*>(catalogue.c_str()));
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  // The answers fit in the pipe: the write does not wait for the program.
-  if (write(in[1], input.data(), input.size()) != ssize_t(input.size())) ADD_FAILURE() << "input not written";
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  bool interrupted = false;
-  int from[2] = {out[0], err[0]};
-  while (from[0] >= 0 || from[1] >= 0) {
-    if (!interrupted && result.out.size() >= shown) {
-      kill(pid, SIGINT);
-      interrupted = true;
-    }
-    pollfd fds[2];
-    nfds_t n = 0;
-    for (int fd : from)
-      if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(fds, n, int(left.count())) < 0 && errno != EINTR) break;
-    for (nfds_t i = 0; i < n; ++i) {
-      if (fds[i].revents == 0) continue;
-      char block[4096];
-      ssize_t got = read(fds[i].fd, block, sizeof block);
-      const bool is_out = fds[i].fd == from[0];
-      if (got > 0) {
-        (is_out ? result.out : result.err).append(block, std::size_t(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        from[is_out ? 0 : 1] = -1;
-      }
-    }
-  }
-  for (int fd : from)
-    if (fd >= 0) close(fd);
-  close(in[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
 }
 
 }  // namespace velm::faults

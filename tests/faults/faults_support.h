@@ -1,7 +1,6 @@
 // What the fault tests share: the failure report and the break message as a
-// user sees them, the message catalogue's texts, the sessions that the
-// interactive programs are fed, and a run that sends the break key once the
-// program waits at a prompt.
+// user sees them, the message catalogue's texts, and the sessions that the
+// interactive programs are fed.
 #pragma once
 
 #include <cstdint>
@@ -54,12 +53,6 @@ std::string typed(const Session& session, std::size_t count);
 
 // The report for the end of input (or another failure) at answer `index`.
 std::string report_at(const Session& session, std::size_t index, int error);
-
-// Runs `argv` with `input` on a pipe that stays open, and sends SIGINT once
-// standard output holds `shown` bytes: with every typed line consumed, the
-// program then waits at its next prompt.
-test::ChildResult break_at_prompt(const std::vector<std::string>& argv, const std::string& input,
-                                  std::size_t shown, int timeout_ms = 30'000);
 
 // The environment that makes the programs use the project's catalogue.
 test::ChildOptions with_catalogue();

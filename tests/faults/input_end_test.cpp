@@ -22,9 +22,9 @@ struct Ending {
 };
 
 const Ending endings[] = {
-    {"exhausted", "", -1},           // nothing more
-    {"ctrl-z", "\x1a\r\n", -1},      // the end-of-file mark first on the line
-    {"cut line", "7", 3023},         // a line without its line end
+    {"exhausted", "", -1},       // nothing more
+    {"ctrl-z", "\x1a\r\n", -1},  // the end-of-file mark first on the line
+    {"cut line", "7", 3023},     // a line without its line end
 };
 
 struct Case {
@@ -64,6 +64,41 @@ TEST_P(InputEnds, AtEveryReadStatement) {
   // From a file, what the program did not read is left for the next reader.
   if (c.input == InputKind::file) {
     EXPECT_EQ(visible(r.unread_input), visible(c.ending->tail));
+  }
+}
+
+// Standard input that cannot be read is reported as -1, like its end: a
+// directory (EISDIR), and a terminal that hangs up in the middle of a line
+// (EIO on the read that follows, not a line cut short, 3023).
+TEST(InputUnreadable, IsMinusOneAtTheStartAndInTheMiddleOfALine) {
+  ChildOptions directory = with_catalogue();
+  directory.input_kind = InputKind::path;
+  directory.input_path.assign(1, '/');
+  ChildOptions terminal = with_catalogue();
+  terminal.input_kind = InputKind::terminal_hung_up;
+  terminal.input.assign(1, '1');
+  for (const Session& s : sessions()) {
+    for (const ChildOptions* options : {&directory, &terminal}) {
+      SCOPED_TRACE(std::string(s.program) + (options == &terminal ? " on a terminal" : " on a directory"));
+      ChildResult r = velm::test::run_child(velm::test::program_command(s.program), *options);
+      EXPECT_EQ(visible(r.err), visible(report_at(s, 0, -1)));
+      EXPECT_EQ(r.exit_code, 255);
+    }
+  }
+}
+
+// A full line and a CR, and nothing after it: the CR is the 1025th character.
+TEST(InputLongLine, CarriageReturnAtTheEndIsThe1025thCharacter) {
+  const Session& s = sessions()[0];
+  for (const std::string& tail : {std::string(1024, ' ') + "\r", std::string(1023, ' ') + "\r\r"}) {
+    for (InputKind kind : {InputKind::pipe, InputKind::file}) {
+      ChildOptions options = with_catalogue();
+      options.input = tail;
+      options.input_kind = kind;
+      ChildResult r = velm::test::run_child(velm::test::program_command(s.program), options);
+      EXPECT_EQ(visible(r.err), visible(report_at(s, 0, 3024)));
+      EXPECT_EQ(r.exit_code, 255);
+    }
   }
 }
 

@@ -30,8 +30,7 @@ void PrintTo(Way way, std::ostream* os) { *os << (way == Way::cmake_install ? "c
 // Why this machine or build cannot make the tree in `way`; empty when it can.
 std::string missing_for(Way way) {
   if (way == Way::cmake_install) return "";
-  if (std::string(VELM_PACKAGE_FILE).empty())
-    return "this build makes no package (only a static native build does)";
+  if (std::string(VELM_PACKAGE_FILE).empty()) return "this build makes no package (only a static native build does)";
   if (!fs::exists("/usr/bin/dpkg-deb")) return "dpkg-deb is not installed";
   return "";
 }
@@ -40,8 +39,8 @@ class Installed : public testing::TestWithParam<Way> {
  protected:
   void SetUp() override {
     if (std::string why = missing_for(GetParam()); !why.empty()) GTEST_SKIP() << why;
-    char name[] = "/tmp/velm-install-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    std::string name = velm::test::temporary_directory() + "/velm-install-XXXXXX";
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     root_ = name;
     ChildResult r;
     if (GetParam() == Way::cmake_install) {
@@ -101,8 +100,9 @@ TEST_P(Installed, ProgramReadsTheInstalledCatalogue) {
   options.output_kind = velm::test::OutputKind::file;
   options.output_path = "/dev/full";
   ChildResult r = velm::test::run_child(velm::test::executable_command((prefix_ / "bin/velm5").string()), options);
-  EXPECT_EQ(visible(r.err),
-            visible("\r\nError at line 46 in VELM5     Error number 3032\r\n      The installed catalogue speaks.\r\n"));
+  EXPECT_EQ(
+      visible(r.err),
+      visible("\r\nError at line 46 in VELM5     Error number 3032\r\n      The installed catalogue speaks.\r\n"));
   EXPECT_EQ(r.exit_code, 255);
 }
 

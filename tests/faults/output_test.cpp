@@ -1,13 +1,12 @@
-// Standard output that refuses the records: a full device, a pipe whose
-// reader has gone, and every single write of a whole VELM5 run made to fail
-// in turn (write_fault.h).
+// Standard output as the system can refuse it to the real programs: a full
+// device, a pipe whose reader has gone, a file-size limit; and a
+// non-blocking pipe that only asks the program to wait.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/faults/faults_support.h"
-#include "tests/faults/write_fault.h"
 
 namespace {
 
@@ -44,150 +43,42 @@ TEST(RefusedOutput, FullDeviceAndGoneReaderEndTheRunAtTheFirstRecord) {
   }
 }
 
-// --- Every write of a VELM5 run refused in turn --------------------------------
+// --- A non-blocking pipe and a file-size limit ----------------------------------
 
-// One record of a VELM5 run, in the order the run sends them: its statement,
-// the routine that writes it, and whether it holds text after its line
-// control (an empty record is the line end alone).
-struct Record {
-  int statement;
-  std::string_view routine;
-  bool text;
-};
+// A non-blocking pipe whose reader is behind: "not now" is waited for, and
+// the whole report arrives.
+TEST(RefusedOutput, NonBlockingPipeWithASlowReaderLosesNothing) {
+  ChildOptions normal = with_catalogue();
+  ChildResult expected = velm::test::run_child(velm::test::program_command("velm5"), normal);
+  ASSERT_GT(expected.out.size(), 4096u) << "more than the pipe holds";
 
-struct Velm5Build {
-  const char* program;
-  int nmax;
-  int date, heading, closing;  // the main routine's statements
-  int row, order, solution;    // OUTPUT's statements
-};
-
-const Velm5Build velm5_builds[] = {{"velm5", 32, 46, 54, 76, 176, 178, 179},
-                                   {"velm5-24", 24, 45, 53, 75, 173, 175, 176}};
-
-constexpr std::uint32_t velm5_output_site = 0x000D0;  // where VELM5 calls OUTPUT
-
-// The records of a whole run, from the program's structure: the date and the
-// heading; for each order N, the N rows of the system when N <= 4 (one record
-// each), the empty record and the title of "(/'    SOLUTION FOR',I3,...)", and
-// the solution, eight values to a record; and the two empty records of "(/)".
-// No order is singular (the run shows no singular record).
-std::vector<Record> velm5_records(const Velm5Build& b) {
-  std::vector<Record> records = {{b.date, "VELM5", true}, {b.heading, "VELM5", true}};
-  for (int n = 2; n <= b.nmax; ++n) {
-    if (n <= 4)
-      for (int i = 0; i < n; ++i) records.push_back({b.row, "OUTPUT", true});
-    records.push_back({b.order, "OUTPUT", false});
-    records.push_back({b.order, "OUTPUT", true});
-    for (int i = 0; i < (n + 7) / 8; ++i) records.push_back({b.solution, "OUTPUT", true});
-  }
-  records.push_back({b.closing, "VELM5", false});
-  records.push_back({b.closing, "VELM5", false});
-  return records;
+  ChildOptions options = with_catalogue();
+  options.output_pipe_size = 4096;
+  options.output_nonblocking = true;
+  options.read_delay_ms = 300;
+  ChildResult r = velm::test::run_child(velm::test::program_command("velm5"), options);
+  EXPECT_EQ(visible(r.err), visible(stop_line("END VELM5 PROGRAM")));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(velm::test::mask_date(r.out));
+  EXPECT_TRUE(velm::test::mask_date(expected.out));
+  EXPECT_EQ(r.out, expected.out);
 }
 
-std::string report_for(const Record& r, int error) {
-  Caller caller;
-  if (r.routine != "VELM5") caller = {"VELM5", velm5_output_site};
-  return failure_report(r.statement, r.routine, error, caller);
-}
-
-// A run of `program` with standard output faulty from call `call` on.
-ChildResult faulty_run(const char* program, WriteFaultMode mode, long call, bool once = false) {
-  return run_with_write_fault(velm::test::program_command(program), {mode, call, once});
-}
-
-#define REQUIRE_WRITE_FAULTS() \
-  if (!write_faults_available()) GTEST_SKIP() << "this build cannot trace its programs"
-
-// The output with its date digits masked, when it holds them.
-std::string masked(std::string out) {
-  velm::test::mask_date(out);
-  return out;
-}
-
-struct Walk {
-  const Velm5Build* build;
-  WriteFaultMode mode;  // refuse or split
-};
-
-void PrintTo(const Walk& w, std::ostream* os) {
-  *os << w.build->program << (w.mode == WriteFaultMode::split ? " split" : " refuse");
-}
-
-class EveryWriteRefused : public testing::TestWithParam<Walk> {};
-
-// For each n, the n-th write and every later one fail: the run ends with the
-// report of the n-th record's statement, 3032 when none of its bytes went
-// out or only part of its line control, 3033 when its line control went out
-// and its text did not. One call past the records, only the line end of the
-// stop fails, which the stop ignores.
-TEST_P(EveryWriteRefused, EndsAtTheStatementOfThatRecord) {
-  REQUIRE_WRITE_FAULTS();
-  const Walk& w = GetParam();
-  const std::vector<Record> records = velm5_records(*w.build);
-  const ChildResult normal = faulty_run(w.build->program, w.mode, long(records.size()) + 2);
-  ASSERT_EQ(normal.exit_code, 1);
-  ASSERT_EQ(normal.out.find("SINGULAR"), std::string::npos) << "the record list assumes no singular order";
-  ASSERT_TRUE(normal.out.ends_with("\r\n"));
-  const std::string normal_out = masked(normal.out);
-
-  std::size_t shown = 0;
-  for (std::size_t n = 1; n <= records.size(); ++n) {
-    const Record& record = records[n - 1];
-    SCOPED_TRACE("write " + std::to_string(n) + " of " + std::to_string(records.size()) + ", statement " +
-                 std::to_string(record.statement));
-    const ChildResult r = faulty_run(w.build->program, w.mode, long(n));
-    const bool split_text = w.mode == WriteFaultMode::split && record.text;
-    EXPECT_EQ(visible(r.err), visible(report_for(record, split_text ? 3033 : 3032)));
-    EXPECT_EQ(r.exit_code, 255);
-    // What went out is the run's output up to this record, and more with each n.
-    EXPECT_TRUE(normal_out.starts_with(masked(r.out)));
-    EXPECT_GT(r.out.size() + (n == 1 ? 1 : 0), shown);
-    shown = r.out.size();
-    if (HasFailure()) break;
-  }
-  const ChildResult last = faulty_run(w.build->program, w.mode, long(records.size()) + 1);
-  EXPECT_EQ(visible(last.err), visible(stop_line("END VELM5 PROGRAM")));
-  EXPECT_EQ(last.exit_code, 1);
-  // The stop's line end: refused, or split into its first byte.
-  EXPECT_EQ(last.out.size() + (w.mode == WriteFaultMode::split ? 1 : 2), normal.out.size());
-}
-
-INSTANTIATE_TEST_SUITE_P(Velm5, EveryWriteRefused,
-                         testing::Values(Walk{&velm5_builds[0], WriteFaultMode::refuse},
-                                         Walk{&velm5_builds[0], WriteFaultMode::split},
-                                         Walk{&velm5_builds[1], WriteFaultMode::refuse},
-                                         Walk{&velm5_builds[1], WriteFaultMode::split}),
-                         [](const testing::TestParamInfo<Walk>& info) {
-                           std::string name = std::string(info.param.build->program) +
-                                              (info.param.mode == WriteFaultMode::split ? "_split" : "_refuse");
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
-                         });
-
-// A write that is interrupted, or that takes only part of a record, and then
-// works again: the record layer finishes the record, and the run is the same
-// as one without the fault.
-TEST(OneWriteFaulty, ShortAndInterruptedWritesAreCompleted) {
-  REQUIRE_WRITE_FAULTS();
-  const Velm5Build& b = velm5_builds[0];
-  const std::size_t count = velm5_records(b).size();
-  ChildResult normal = faulty_run(b.program, WriteFaultMode::refuse, long(count) + 2);
-  ASSERT_TRUE(velm::test::mask_date(normal.out));
-  for (WriteFaultMode mode : {WriteFaultMode::split, WriteFaultMode::interrupt}) {
-    for (std::size_t n = 1; n <= count + 1; ++n) {
-      SCOPED_TRACE(std::string(mode == WriteFaultMode::split ? "split" : "interrupt") + " at write " +
-                   std::to_string(n));
-      ChildResult r = faulty_run(b.program, mode, long(n), true);
-      EXPECT_TRUE(velm::test::mask_date(r.out));
-      EXPECT_EQ(r.out, normal.out);
-      EXPECT_EQ(visible(r.err), visible(stop_line("END VELM5 PROGRAM")));
-      EXPECT_EQ(r.exit_code, 1);
-      if (HasFailure()) return;
-    }
-  }
+// A file-size limit refuses the write that would pass it (EFBIG), instead of
+// ending the process by a signal: the report follows the records written.
+TEST(RefusedOutput, FileSizeLimitEndsWithTheReport) {
+  constexpr long limit = 1024;
+  ChildOptions options = with_catalogue();
+  options.output_kind = OutputKind::file;
+  options.file_size_limit = limit;
+  ChildResult r = velm::test::run_child(velm::test::program_command("velm5"), options);
+  EXPECT_EQ(r.signal, 0) << "ended by SIGXFSZ";
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.out.size(), std::size_t(limit));
+  EXPECT_TRUE(r.err.starts_with("\r\nError at line ")) << visible(r.err);
+  EXPECT_TRUE(r.err.find("Error number 3032") != std::string::npos ||
+              r.err.find("Error number 3033") != std::string::npos)
+      << visible(r.err);
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
-# Faults as a user meets them, on the built programs: refused output (also
-# every single write of a VELM5 run, failed in turn by a tracer), the end of
-# input at every read, the break key at every prompt, and the failure
-# report's ways with the message catalogue.
+# Faults as a user meets them, on the built programs against the real system:
+# refused output (a full device, a gone reader, a file-size limit), a
+# non-blocking pipe, the end of input at every read and input that cannot be
+# read, the break key at every prompt and with blocked streams, and the
+# catalogue's places and kinds.
+add_library(velm_fault_support STATIC ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp)
+target_link_libraries(velm_fault_support PUBLIC velm_test_support)
+target_compile_definitions(velm_fault_support PUBLIC MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
+
 add_executable(fault_tests
-  ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/write_fault.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_end_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/break_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp)
-target_link_libraries(fault_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
-target_compile_definitions(fault_tests PRIVATE MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
+target_link_libraries(fault_tests PRIVATE velm_fault_support velm_test_env GTest::gtest_main)
 add_dependencies(fault_tests ${VELM_PROGRAMS})
 velm_discover_tests(fault_tests faults)
 
@@ -30,10 +32,9 @@ if(VELM_PACKAGE_FILE AND VELM_STATIC AND NOT VELM_SANITIZE AND NOT CMAKE_CROSSCO
   set_tests_properties(package.build PROPERTIES FIXTURES_SETUP velm_package LABELS install)
   set(package_fixture FIXTURES_REQUIRED velm_package)
 endif()
-add_executable(install_tests ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp)
-target_link_libraries(install_tests PRIVATE velm_test_support velm_test_env GTest::gtest_main)
+add_executable(install_tests ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp)
+target_link_libraries(install_tests PRIVATE velm_fault_support velm_test_env GTest::gtest_main)
 target_compile_definitions(install_tests PRIVATE
-  MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt"
   LICENSE_FILE="${PROJECT_SOURCE_DIR}/LICENSE"
   MAN_DIR="${PROJECT_SOURCE_DIR}/man"
   VELM_PACKAGE_FILE="${package_file}"

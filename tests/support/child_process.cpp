@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #ifndef VELM_EMULATOR
@@ -23,20 +26,61 @@
 namespace velm::test {
 namespace {
 
-void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+using Clock = std::chrono::steady_clock;
 
-// A temporary regular file holding `bytes`, opened for reading at offset 0.
-int input_file(const std::string& bytes) {
-  char name[] = "/tmp/velm-input-XXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) return -1;
-  unlink(name);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += std::size_t(n);
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+struct Pipe {
+  int read = -1, write = -1;
+  bool make() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    read = ends[0];
+    write = ends[1];
+    return true;
   }
+  void close_both() {
+    close_fd(read);
+    close_fd(write);
+  }
+};
+
+void set_nonblocking(int fd, bool on) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK);
+}
+
+// A pipe of the smallest capacity, filled so that the next write blocks.
+bool stalled_pipe(Pipe& p) {
+  if (!p.make()) return false;
+  fcntl(p.write, F_SETPIPE_SZ, 4096);
+  set_nonblocking(p.write, true);
+  const char block[512] = {};
+  while (write(p.write, block, sizeof block) > 0) {
+  }
+  set_nonblocking(p.write, false);
+  return true;
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0) break;
+    bytes.remove_prefix(std::size_t(n));
+  }
+}
+
+// A temporary regular file holding `bytes`, opened for reading and writing
+// at offset 0, and already unlinked.
+int temporary_file(const std::string& bytes) {
+  std::string name = temporary_directory() + "/velm-file-XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  unlink(name.c_str());
+  write_all(fd, bytes);
   lseek(fd, 0, SEEK_SET);
   return fd;
 }
@@ -49,121 +93,194 @@ std::string rest_of(int fd) {
   return rest;
 }
 
-}  // namespace
-
-ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options) {
-  ChildResult result;
-  int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
-  int in_file = -1, out_file = -1;
-  if (options.input_kind == InputKind::pipe) {
-    if (pipe(in_pipe) != 0) return result;
-  } else {
-    in_file = input_file(options.input);
+// The child's side: its streams, signals and limits, then the program.
+[[noreturn]] void start_program(const std::vector<std::string>& argv, const ChildOptions& options, int in, int out,
+                                int err) {
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGINT, options.break_ignored ? SIG_IGN : SIG_DFL);
+  if (options.file_size_limit >= 0) {
+    const rlimit limit{rlim_t(options.file_size_limit), rlim_t(options.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (options.output_kind == OutputKind::file) {
-    out_file = open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } else if (pipe(out_pipe) != 0) {
-    return result;
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  for (const auto& [name, value] : options.environment) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+    else unsetenv(name.c_str());
   }
-  if (pipe(err_pipe) != 0) return result;
-  if (options.output_kind == OutputKind::reader_gone) {
-    close(out_pipe[0]);
-    out_pipe[0] = -1;
-  }
-  for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-    if (fd >= 0) set_cloexec(fd);
-
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    dup2(in_file >= 0 ? in_file : in_pipe[0], 0);
-    dup2(out_file >= 0 ? out_file : out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    for (const auto& [name, value] : options.environment) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-    execv(args[0], args.data());
-    _exit(127);
+// A pseudo-terminal in raw mode: bytes pass one by one, without line editing.
+bool open_raw_terminal(int& master, int& slave) {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+  slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) return false;
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  return tcsetattr(slave, TCSANOW, &raw) == 0;
+}
+
+int elapsed_ms(Clock::time_point since) {
+  return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+}  // namespace
+
+std::string temporary_directory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? dir : "/tmp";
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+  std::string name = temporary_directory() + "/velm-test-XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "cannot make a directory in " << temporary_directory();
+  else path_ = name;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options) {
+  // Input that a child no longer reads must not end the test.
+  signal(SIGPIPE, SIG_IGN);
+  ChildResult result;
+  const bool interrupting = options.interrupt_after_ms >= 0 || options.interrupt_when_shown != std::string::npos;
+  const bool keep_open = options.keep_input_open || interrupting;
+
+  // Standard input.
+  Pipe in;
+  int in_fd = -1;
+  int terminal = -1;  // the terminal's master side
+  switch (options.input_kind) {
+    case InputKind::pipe:
+      if (!in.make()) return result;
+      in_fd = in.read;
+      break;
+    case InputKind::file: in_fd = temporary_file(options.input); break;
+    case InputKind::path: in_fd = open(options.input_path.c_str(), O_RDONLY | O_CLOEXEC); break;
+    case InputKind::terminal_hung_up:
+      if (!open_raw_terminal(terminal, in_fd)) return result;
+      write_all(terminal, options.input);
+      break;
   }
-  if (in_pipe[0] >= 0) close(in_pipe[0]);
-  if (out_pipe[1] >= 0) close(out_pipe[1]);
-  close(err_pipe[1]);
-  if (out_file >= 0) close(out_file);
+  // Standard output and standard error.
+  Pipe out, err;
+  int out_file = -1;
+  switch (options.output_kind) {
+    case OutputKind::capture:
+    case OutputKind::reader_gone:
+      if (!out.make()) return result;
+      if (options.output_pipe_size != 0) fcntl(out.write, F_SETPIPE_SZ, int(options.output_pipe_size));
+      if (options.output_nonblocking) set_nonblocking(out.write, true);
+      if (options.output_kind == OutputKind::reader_gone) close_fd(out.read);
+      break;
+    case OutputKind::file:
+      out_file = options.output_path.empty()
+                     ? temporary_file("")
+                     : open(options.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      break;
+    case OutputKind::stalled:
+      if (!stalled_pipe(out)) return result;
+      break;
+  }
+  if (!(options.error_stalled ? stalled_pipe(err) : err.make())) return result;
 
+  const pid_t pid = fork();
+  if (pid == 0) start_program(argv, options, in_fd, out_file >= 0 ? out_file : out.write, err.write);
+  // The parent keeps a file input open, to read what the child left of it.
+  if (options.input_kind == InputKind::path || options.input_kind == InputKind::terminal_hung_up) close_fd(in_fd);
+  close_fd(in.read);
+  close_fd(out.write);
+  close_fd(err.write);
+
+  const auto started = Clock::now();
+  const auto deadline = started + std::chrono::milliseconds(options.timeout_ms);
+  Clock::time_point interrupted_at;
   std::size_t input_sent = 0;
-  int to_child = in_pipe[1];
-  const bool keep_open = options.interrupt_after_ms >= 0;
-  const auto started = std::chrono::steady_clock::now();
-  bool interrupted = false;
-  if (to_child >= 0 && options.input.empty() && !keep_open) {
-    close(to_child);
-    to_child = -1;
-  }
-  if (to_child >= 0) fcntl(to_child, F_SETFL, O_NONBLOCK);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);
-  int from_out = out_pipe[0], from_err = err_pipe[0];
-  while (from_out >= 0 || from_err >= 0) {
-    pollfd fds[3];
-    int n = 0;
-    if (from_out >= 0) fds[n++] = {from_out, POLLIN, 0};
-    if (from_err >= 0) fds[n++] = {from_err, POLLIN, 0};
-    if (to_child >= 0 && input_sent < options.input.size()) fds[n++] = {to_child, POLLOUT, 0};
-    auto now = std::chrono::steady_clock::now();
-    if (keep_open && !interrupted && now - started >= std::chrono::milliseconds(options.interrupt_after_ms)) {
+  int to_child = in.write;
+  if (to_child >= 0 && options.input.empty() && !keep_open) close_fd(to_child);
+  if (to_child >= 0) set_nonblocking(to_child, true);
+  // Stalled pipes are never read: their read ends stay open, unread.
+  int from_out = options.output_kind == OutputKind::stalled ? -1 : out.read;
+  int from_err = options.error_stalled ? -1 : err.read;
+  bool reaped = false;
+  int status = 0;
+
+  while (!reaped || from_out >= 0 || from_err >= 0) {
+    if (interrupting && !result.interrupted &&
+        ((options.interrupt_after_ms >= 0 && elapsed_ms(started) >= options.interrupt_after_ms) ||
+         result.out.size() >= options.interrupt_when_shown)) {
       kill(pid, SIGINT);
-      interrupted = true;
+      result.interrupted = true;
+      interrupted_at = Clock::now();
     }
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-    if (keep_open && !interrupted) left = std::min(left, std::chrono::milliseconds(10));
-    if (left.count() <= 0 && now >= deadline) {
+    if (terminal >= 0 && elapsed_ms(started) >= options.hang_up_after_ms) close_fd(terminal);
+    if (Clock::now() >= deadline) {
       result.timed_out = true;
       kill(pid, SIGKILL);
       break;
     }
-    if (poll(fds, nfds_t(n), int(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < n; ++i) {
+    pollfd fds[3];
+    nfds_t n = 0;
+    const bool reading_out = from_out >= 0 && elapsed_ms(started) >= options.read_delay_ms;
+    if (reading_out) fds[n++] = {from_out, POLLIN, 0};
+    if (from_err >= 0) fds[n++] = {from_err, POLLIN, 0};
+    if (to_child >= 0 && input_sent < options.input.size()) fds[n++] = {to_child, POLLOUT, 0};
+    if (poll(fds, n, 5) < 0 && errno != EINTR) break;
+    for (nfds_t i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == to_child) {
-        ssize_t w = write(to_child, options.input.data() + input_sent, options.input.size() - input_sent);
+        const ssize_t w = write(to_child, options.input.data() + input_sent, options.input.size() - input_sent);
         if (w > 0) input_sent += std::size_t(w);
         if (w < 0 && errno != EAGAIN) input_sent = options.input.size();
-        if (input_sent == options.input.size() && !keep_open) {
-          close(to_child);
-          to_child = -1;
-        }
+        if (input_sent == options.input.size() && !keep_open) close_fd(to_child);
         continue;
       }
       char block[4096];
-      ssize_t r = read(fds[i].fd, block, sizeof block);
-      std::string& sink = fds[i].fd == from_out ? result.out : result.err;
-      if (r > 0) {
-        sink.append(block, std::size_t(r));
-      } else if (r == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        (fds[i].fd == from_out ? from_out : from_err) = -1;
-      }
+      const ssize_t r = read(fds[i].fd, block, sizeof block);
+      const bool is_out = fds[i].fd == from_out;
+      if (r > 0) (is_out ? result.out : result.err).append(block, std::size_t(r));
+      else if (r == 0 || errno != EINTR) close_fd(is_out ? from_out : from_err);
+    }
+    if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      if (result.interrupted) result.ms_from_interrupt_to_end = elapsed_ms(interrupted_at);
     }
   }
-  for (int fd : {to_child, from_out, from_err})
-    if (fd >= 0) close(fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  for (int* fd : {&to_child, &from_out, &from_err, &out.read, &err.read, &terminal}) close_fd(*fd);
+  if (!reaped) waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (in_file >= 0) {
-    result.unread_input = rest_of(in_file);
-    close(in_file);
+  if (options.input_kind == InputKind::file && in_fd >= 0) {
+    result.unread_input = rest_of(in_fd);
+  }
+  close_fd(in_fd);
+  if (out_file >= 0) {
+    if (options.output_path.empty()) {
+      lseek(out_file, 0, SEEK_SET);
+      result.out = rest_of(out_file);
+    }
+    close_fd(out_file);
   }
   return result;
 }
 
-std::string program_path(std::string_view name) { return std::string(VELM_BIN_DIR) + "/" + std::string(name); }
+// VELM_TEST_BIN_DIR in the environment runs the programs of another build,
+// for example an older one, to see a test fail there.
+std::string program_path(std::string_view name) {
+  const char* other = std::getenv("VELM_TEST_BIN_DIR");
+  return std::string(other != nullptr && *other != '\0' ? other : VELM_BIN_DIR) + "/" + std::string(name);
+}
 
 std::vector<std::string> executable_command(const std::string& path) {
   // Under an emulator a missing program would look like an ordinary exit.

@@ -1,7 +1,12 @@
 // Runs a built program as a user would: a child process with its own
-// standard streams, whose bytes and exit status the test then compares.
+// standard streams, whose bytes and exit status the test then compares. The
+// one place where tests start processes; the streams can be made to meet the
+// program the way the system can (a full device, a reader that has gone, a
+// full pipe nobody reads, a non-blocking pipe with a slow reader, a file-size
+// limit, the break key at a chosen moment, an inherited ignored break).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,35 +16,54 @@
 namespace velm::test {
 
 enum class InputKind {
-  pipe,  // the input bytes through a pipe, closed after the last one
-  file,  // the input bytes in a regular (seekable) file
+  pipe,              // the input bytes through a pipe, closed after the last one
+  file,              // the input bytes in a regular (seekable) file
+  path,              // the file or directory at input_path, opened for reading
+  terminal_hung_up,  // a raw terminal that is given the input bytes and hangs
+                     // up hang_up_after_ms later: reads then fail with EIO
 };
 
 enum class OutputKind {
-  capture,      // standard output through a pipe into ChildResult::out
-  file,         // standard output into output_path (e.g. /dev/full)
+  capture,      // a pipe whose bytes go to ChildResult::out
+  file,         // the file at output_path (e.g. /dev/full), or a temporary
+                // file when output_path is empty, read back into out
   reader_gone,  // a pipe whose read end is closed before the child starts
+  stalled,      // a pipe filled to capacity that nobody reads: every write blocks
 };
 
 struct ChildOptions {
   std::string input;
   InputKind input_kind = InputKind::pipe;
+  std::string input_path;
+  bool keep_input_open = false;  // a pipe stays open after the input bytes
+  int hang_up_after_ms = 300;
   OutputKind output_kind = OutputKind::capture;
   std::string output_path;
+  // Captured standard output: a pipe of this capacity (0: the system's
+  // default), non-blocking on the child's side, not read before this delay.
+  std::size_t output_pipe_size = 0;
+  bool output_nonblocking = false;
+  int read_delay_ms = 0;
+  bool error_stalled = false;  // standard error a stalled pipe too
   // Environment changes: a value sets the variable, nullopt removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  bool break_ignored = false;  // the child starts with SIGINT ignored
+  long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, when >= 0
   int timeout_ms = 60'000;
-  // When >= 0: keep standard input open after the input bytes and send
-  // SIGINT this many milliseconds after the child has started.
+  // The break key (SIGINT) this many milliseconds after the start, or once
+  // standard output holds this many bytes; implies keep_input_open.
   int interrupt_after_ms = -1;
+  std::size_t interrupt_when_shown = std::string::npos;
 };
 
 struct ChildResult {
   std::string out;
   std::string err;
-  int exit_code = -1;   // the exit status when the child exited
-  int signal = 0;       // the signal that ended it, if any
+  int exit_code = -1;  // the exit status when the child exited
+  int signal = 0;      // the signal that ended it, if any
   bool timed_out = false;
+  bool interrupted = false;
+  int ms_from_interrupt_to_end = -1;
   // What the file-kind input still held after the child ended, from the
   // position the child left it at.
   std::string unread_input;
@@ -54,8 +78,24 @@ std::vector<std::string> program_command(std::string_view name);
 // The argument vector that runs the executable at `path`.
 std::vector<std::string> executable_command(const std::string& path);
 
-// Path of build/bin/<name>.
+// Path of build/bin/<name> (of $VELM_TEST_BIN_DIR/<name> when that is set).
 std::string program_path(std::string_view name);
+
+// Where temporary files go: $TMPDIR, or /tmp.
+std::string temporary_directory();
+
+// A new empty directory under temporary_directory(), removed with the object.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // Reads a whole file; fails the test when it cannot be read.
 std::string read_file(const std::string& path);

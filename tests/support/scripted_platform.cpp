@@ -29,7 +29,7 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
       break;
     }
   ++s.call_count;
-  const WriteStep step = s.plan ? s.plan(s.call_count, s.taken) : WriteStep::whole();
+  const WriteStep step = s.plan ? s.plan({s.call_count, s.taken, offered, first}) : WriteStep::whole();
   WriteCall call{s.taken, offered, first, 0, step.kind};
   IoResult result;
   switch (step.kind) {
@@ -47,15 +47,9 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
       result = {Status::done, n, 0};
       break;
     }
-    case WriteStep::Kind::refuse:
-      result = {Status::failed, 0, step.error};
-      break;
-    case WriteStep::Kind::interrupt:
-      result = {Status::interrupted, 0, EINTR};
-      break;
-    case WriteStep::Kind::not_ready:
-      result = {Status::not_ready, 0, EAGAIN};
-      break;
+    case WriteStep::Kind::refuse: result = {Status::failed, 0, step.error}; break;
+    case WriteStep::Kind::interrupt: result = {Status::interrupted, 0, EINTR}; break;
+    case WriteStep::Kind::not_ready: result = {Status::not_ready, 0, EAGAIN}; break;
   }
   if (s.calls.size() < s.kept_calls) s.calls.push_back(call);
   return result;
@@ -64,11 +58,18 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
 }  // namespace
 
 WritePlan nth_call(std::size_t n, WriteStep step) {
-  return [n, step](std::size_t call, std::size_t) { return call == n ? step : WriteStep::whole(); };
+  return [n, step](const WriteOffer& w) { return w.call == n ? step : WriteStep::whole(); };
 }
 
 WritePlan from_call(std::size_t n, WriteStep step) {
-  return [n, step](std::size_t call, std::size_t) { return call >= n ? step : WriteStep::whole(); };
+  return [n, step](const WriteOffer& w) { return w.call >= n ? step : WriteStep::whole(); };
+}
+
+WritePlan split_call(std::size_t n, bool then_refuse) {
+  return [n, then_refuse](const WriteOffer& w) {
+    if (w.call == n) return WriteStep::at_most(w.first_part < w.offered ? w.first_part : w.offered / 2);
+    return w.call > n && then_refuse ? WriteStep::refused() : WriteStep::whole();
+  };
 }
 
 ScriptedPlatform::ScriptedPlatform() : previous_(platform::install(this)) {}
@@ -135,15 +136,9 @@ IoResult ScriptedPlatform::write_parts(platform::Stream stream, std::span<const 
 
 bool ScriptedPlatform::wait(platform::Stream stream, int) noexcept {
   switch (stream) {
-    case platform::Stream::input:
-      ++input.waits;
-      return input.ready_after_wait;
-    case platform::Stream::output:
-      ++output.waits;
-      return output.ready_after_wait;
-    case platform::Stream::error:
-      ++error.waits;
-      return error.ready_after_wait;
+    case platform::Stream::input: ++input.waits; return input.ready_after_wait;
+    case platform::Stream::output: ++output.waits; return output.ready_after_wait;
+    case platform::Stream::error: ++error.waits; return error.ready_after_wait;
   }
   return false;
 }
@@ -165,12 +160,9 @@ platform::CatalogueOpen ScriptedPlatform::open_catalogue(const char* path) noexc
   const auto it = catalogues.find(path);
   if (it == catalogues.end()) return {Open::Status::absent, -1};
   switch (it->second.kind) {
-    case ScriptedCatalogue::Kind::not_regular:
-      return {Open::Status::not_regular, -1};
-    case ScriptedCatalogue::Kind::too_large:
-      return {Open::Status::too_large, -1};
-    default:
-      break;
+    case ScriptedCatalogue::Kind::not_regular: return {Open::Status::not_regular, -1};
+    case ScriptedCatalogue::Kind::too_large: return {Open::Status::too_large, -1};
+    default: break;
   }
   // The lowest free handle, as the system would give it.
   std::size_t slot = 0;

@@ -52,14 +52,25 @@ struct WriteStep {
   static WriteStep not_ready() { return {Kind::not_ready}; }
 };
 
-// Chooses the step of write call `call` (counted from 1 on each stream);
-// `taken` is the number of bytes the stream has taken before it.
-using WritePlan = std::function<WriteStep(std::size_t call, std::size_t taken)>;
+// A write call as the plan sees it before it decides.
+struct WriteOffer {
+  std::size_t call;        // counted from 1 on each stream
+  std::size_t taken;       // bytes the stream took before this call
+  std::size_t offered;     // bytes offered, over all parts
+  std::size_t first_part;  // bytes of the first non-empty part
+};
+
+// Chooses what a write call does.
+using WritePlan = std::function<WriteStep(const WriteOffer&)>;
 
 // The n-th call (from 1) does `step`; every other call takes all.
 WritePlan nth_call(std::size_t n, WriteStep step);
 // Calls from the n-th on do `step`.
 WritePlan from_call(std::size_t n, WriteStep step);
+// The n-th call takes only part of what it is offered (its first part when
+// it has several, else half of its bytes); with `then_refuse`, every later
+// call is refused, else every later call takes all.
+WritePlan split_call(std::size_t n, bool then_refuse);
 
 // One write call as the stream saw it.
 struct WriteCall {
@@ -74,7 +85,7 @@ struct WriteCall {
 struct ScriptedStream {
   std::string bytes;  // everything the stream took
   std::vector<WriteCall> calls;
-  WritePlan plan;              // empty: every call takes all
+  WritePlan plan;                // empty: every call takes all
   bool ready_after_wait = true;  // what wait() answers
   std::size_t waits = 0;
   std::size_t kept_calls = SIZE_MAX;  // calls beyond this many are not logged
@@ -87,8 +98,8 @@ struct ScriptedStream {
 struct ScriptedInput {
   std::string bytes;
   platform::InputKind kind = platform::InputKind::stream;
-  std::size_t position = 0;                  // the stream's (or file's) position
-  std::size_t fail_at = std::string::npos;   // a read that reaches this byte fails
+  std::size_t position = 0;                 // the stream's (or file's) position
+  std::size_t fail_at = std::string::npos;  // a read that reaches this byte fails
   int error = EIO;
   bool seek_fails = false;
   std::size_t not_ready_reads = 0;    // the first reads of this many return not ready

@@ -1,0 +1,37 @@
+// Exact arithmetic on the values that single precision can hold.
+//
+// Every finite float is a binary fraction m x 2^e with |m| < 2^24, so sums,
+// differences and products of floats are binary fractions too: Dyadic holds
+// them exactly, with an integer of any size. Quotients are kept as a pair
+// and rounded once, by quotient(), when a figure is printed.
+#pragma once
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+namespace accuracy {
+
+using Integer = boost::multiprecision::cpp_int;
+
+// mantissa x 2^exponent.
+struct Dyadic {
+  Integer mantissa;
+  long exponent = 0;
+};
+
+// The exact value of a finite float.
+Dyadic exact(float value);
+
+Dyadic operator+(const Dyadic& a, const Dyadic& b);
+Dyadic operator-(const Dyadic& a, const Dyadic& b);
+Dyadic operator*(const Dyadic& a, const Dyadic& b);
+Dyadic magnitude(const Dyadic& a);
+// -1, 0 or 1 as a < b, a == b, a > b.
+int compare(const Dyadic& a, const Dyadic& b);
+bool is_zero(const Dyadic& a);
+
+// numerator / denominator rounded to the nearest double (ties to even): the
+// one rounding of every figure of the accuracy report. A quotient beyond the
+// double range is an infinity of its sign; denominator must not be 0.
+double quotient(const Dyadic& numerator, const Dyadic& denominator);
+
+}  // namespace accuracy

@@ -1,0 +1,307 @@
+// The accuracy report's exact arithmetic, against values known by hand and
+// against a plain rational elimination.
+#include <gtest/gtest.h>
+
+#include <boost/multiprecision/cpp_int.hpp>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "accuracy/assess.h"
+#include "accuracy/elimination.h"
+#include "accuracy/exact.h"
+#include "accuracy/hilbert.h"
+#include "accuracy/plot.h"
+
+namespace accuracy {
+namespace {
+
+constexpr double u = 0x1p-24;
+using Kind = Assessment::Kind;
+
+// A system of order 2 or 3 given row by row, stored column by column with
+// `leading` rows as the programs store it.
+struct Fixture {
+  static constexpr int leading = 8;
+  float A[leading * leading]{}, B[leading * 3]{}, X[leading * leading]{}, x[leading * 3]{};
+  int n = 0, m = 0;
+  Fixture(int order, int vectors) : n(order), m(vectors) {}
+  static float& at(float* a, int i, int j) { return a[j * leading + i]; }
+  void rows(float* a, std::initializer_list<std::initializer_list<float>> values) {
+    int i = 0;
+    for (auto row : values) {
+      int j = 0;
+      for (float v : row) at(a, i, j++) = v;
+      ++i;
+    }
+  }
+  Assessment assess(bool singular = false) const {
+    return accuracy::assess({n, m, leading, A, B, X, x}, singular);
+  }
+};
+
+// The exact Hilbert matrix's condition numbers of the smallest orders.
+TEST(HilbertCondition, IsExactForSmallOrders) {
+  const long expected[] = {27, 748, 28375, 943656, 29070279};
+  for (int n = 2; n <= 6; ++n) {
+    const Fraction f = hilbert_condition(n);
+    EXPECT_EQ(f.numerator, expected[n - 2]) << n;
+    EXPECT_EQ(f.denominator, 1) << n;
+  }
+  // Past single precision's range at order 27, still finite as a double.
+  EXPECT_GT(hilbert_condition_rounded(27), 3.4e38);
+  EXPECT_LT(hilbert_condition_rounded(32), 1e50);
+}
+
+// One rounding, to nearest with ties to even, at every magnitude a double has.
+TEST(Quotient, RoundsOnceToNearestEven) {
+  struct Case {
+    Dyadic numerator, denominator;
+    double expected;
+  };
+  const Integer two53 = Integer(1) << 53;
+  const Case cases[] = {
+      {{1, 0}, {3, 0}, 1.0 / 3.0},
+      {{-2, 0}, {3, 0}, -2.0 / 3.0},
+      {{two53 + 1, 0}, {1, 0}, 0x1p53},                        // a tie goes to the even neighbour
+      {{two53 + 3, 0}, {1, 0}, 0x1p53 + 4},                    // a tie goes up to the even neighbour
+      {{(two53 + 1) * 3 + 1, 0}, {3, 0}, 0x1p53 + 2},           // just above a tie
+      {{1, -1074}, {1, 0}, std::numeric_limits<double>::denorm_min()},
+      {{3, -1076}, {1, 0}, std::numeric_limits<double>::denorm_min()},  // 0.75 of the least
+      {{1, -1075}, {1, 0}, 0.0},                                       // half of it, a tie
+      {{(Integer(1) << 52) + 1, -1075}, {1, 0}, 0x1p-1023},  // subnormal tie to even
+      {{1, 1024}, {1, 0}, std::numeric_limits<double>::infinity()},
+      {{-1, 0}, {{Integer(1) << 2000}, -3000}, -0x1p1000},
+      {{0, 0}, {7, 0}, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quotient(c.numerator, c.denominator), c.expected)
+        << c.numerator.mantissa << "*2^" << c.numerator.exponent << " / " << c.denominator.mantissa;
+  }
+}
+
+TEST(Exact, HoldsEveryFloatAndItsProducts) {
+  const float values[] = {1.0f, -0.1f, 0x1p-149f, 0x1.fffffep127f, 3.0f};
+  for (float v : values) EXPECT_EQ(quotient(exact(v), {1, 0}), double(v));
+  const Dyadic p = exact(0x1.fffffep127f) * exact(0x1.fffffep127f) - exact(0x1p-149f);
+  EXPECT_EQ(quotient(p, exact(0x1.fffffep127f)), double(0x1.fffffep127f));
+  EXPECT_EQ(compare(exact(0.1f), exact(0.1f)), 0);
+  EXPECT_EQ(compare(exact(0.1f), exact(0.2f)), -1);
+}
+
+// The integer elimination against a plain Gauss-Jordan on fractions.
+TEST(Elimination, InvertsLikeFractionsDo) {
+  using Rational = boost::multiprecision::cpp_rational;
+  std::mt19937 random(14);
+  std::uniform_int_distribution<int> digit(-9, 9);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 2 + trial % 5;
+    const int columns = 2 * n;
+    std::vector<Integer> elements(std::size_t(n * columns));
+    IntegerRows m{elements, n, columns};
+    auto reference = std::vector(std::size_t(n), std::vector<Rational>(std::size_t(columns)));
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) m(i, j) = digit(random) * (trial % 3 == 0 ? 1 << 20 : 1);
+      m(i, n + i) = 1;
+      for (int c = 0; c < columns; ++c) reference[i][c] = Rational(m(i, c));
+    }
+    // The reference: pivot on the first non-zero element, divide through.
+    int rank = 0;
+    for (int j = 0; j < n; ++j) {
+      int r = rank;
+      while (r < n && reference[r][j] == 0) ++r;
+      if (r == n) continue;
+      std::swap(reference[r], reference[rank]);
+      const Rational p = reference[rank][j];
+      for (auto& v : reference[rank]) v /= p;
+      for (int i = 0; i < n; ++i) {
+        if (i == rank) continue;
+        const Rational f = reference[i][j];
+        for (int c = 0; c < columns; ++c) reference[i][c] -= f * reference[rank][c];
+      }
+      ++rank;
+    }
+    const Elimination e(m);
+    ASSERT_EQ(e.rank(), rank) << trial;
+    if (rank < n) continue;
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < columns; ++c)
+        EXPECT_EQ(Rational(m(i, c)) / Rational(e.determinant()), reference[i][c]) << trial << ": " << i << "," << c;
+  }
+}
+
+TEST(Elimination, FindsTheRankOfSingularMatrices) {
+  struct Case {
+    int n;
+    std::vector<int> rows;  // row by row
+    int rank;
+  };
+  const Case cases[] = {
+      {2, {1, 2, 2, 4}, 1},
+      {3, {0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      {3, {0, 1, 2, 0, 2, 4, 0, 3, 7}, 2},  // a zero column passed over
+      {4, {1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 1, 1, 1, 3, 4, 5}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<Integer> elements(c.rows.begin(), c.rows.end());
+    EXPECT_EQ(Elimination({elements, c.n, c.n}).rank(), c.rank) << c.n;
+  }
+}
+
+// 2x + y = 3, x + y = 2: the inverse ((1, -1), (-1, 2)) is exact in single
+// precision, x* = (1, 1) and the condition number is 3 x 3.
+Fixture small_system() {
+  Fixture f(2, 1);
+  f.rows(f.A, {{2, 1}, {1, 1}});
+  f.rows(f.B, {{3}, {2}});
+  f.rows(f.X, {{1, -1}, {-1, 2}});
+  return f;
+}
+
+TEST(Assess, SolutionOffByHalfInOneComponent) {
+  Fixture f = small_system();
+  f.rows(f.x, {{1}, {1.5f}});
+  const Assessment a = f.assess();
+  ASSERT_EQ(a.kind, Kind::figures);
+  EXPECT_EQ(a.condition, 9.0);
+  EXPECT_EQ(a.from_inverse, 9.0);
+  EXPECT_FALSE(a.ill_conditioned);
+  // r = (-0.5, -0.5), |A||x^| + |b| = (6.5, 4.5).
+  EXPECT_EQ(a.backward_error[0], 1.0 / 9.0);
+  // |X^| (|r| + 3u (6.5, 4.5)) = (1 + 33u, 1.5 + 46.5u), over ||x^|| = 1.5.
+  EXPECT_EQ(a.error_bound[0], 1.0 + 31 * u);
+  EXPECT_EQ(a.error[0], 0.5);
+}
+
+TEST(Assess, ExactSolutionHasNoErrorAtAll) {
+  Fixture f = small_system();
+  f.rows(f.x, {{1}, {1}});
+  const Assessment a = f.assess();
+  EXPECT_EQ(a.backward_error[0], 0.0);
+  EXPECT_EQ(a.error[0], 0.0);
+  // Only the rounding term remains: |X^| 3u (6, 4) = (30u, 42u), over 1.
+  EXPECT_EQ(a.error_bound[0], 42 * u);
+}
+
+TEST(Assess, ZeroSolutionMeasuresTheComputedOne) {
+  Fixture f = small_system();
+  f.rows(f.B, {{0}, {0}});
+  f.rows(f.x, {{0}, {0.25f}});
+  const Assessment a = f.assess();
+  EXPECT_EQ(a.error[0], 0.25);                        // ||x^|| when x* = 0
+  EXPECT_EQ(a.backward_error[0], 1.0);                 // r = -A x^, b = 0
+  f.rows(f.x, {{0}, {0}});
+  EXPECT_EQ(f.assess().error_bound[0], 0.0);           // the numerator alone when x^ = 0
+  EXPECT_EQ(f.assess().backward_error[0], 0.0);        // every row skipped
+}
+
+TEST(Assess, EveryConstantVectorHasItsOwnFigures) {
+  Fixture f = small_system();
+  f.m = 3;
+  f.rows(f.B, {{3, 0, 1}, {2, 0, 1}});
+  f.rows(f.x, {{1, 0, 0}, {1.5f, 0, 1}});
+  const Assessment a = f.assess();
+  EXPECT_EQ(a.error[0], 0.5);
+  EXPECT_EQ(a.error[1], 0.0);
+  EXPECT_EQ(a.error[2], 0.0);  // x* = (0, 1)
+  EXPECT_EQ(a.backward_error[2], 0.0);
+}
+
+TEST(Assess, InverseAloneWithoutConstantVectors) {
+  Fixture f = small_system();
+  f.m = 0;
+  const Assessment exact_inverse = f.assess();
+  EXPECT_EQ(exact_inverse.error[0], 0.0);
+  EXPECT_EQ(exact_inverse.residual, 0.0);
+  f.rows(f.X, {{1, -1}, {-1, 2.5f}});
+  const Assessment a = f.assess();
+  EXPECT_EQ(a.error[0], 0.5 / 3.0);    // ||X^ - A^-1|| / ||A^-1||
+  EXPECT_EQ(a.residual, 0.5);          // A X^ - I = ((0, 0.5), (0, 0.5))
+  EXPECT_EQ(a.from_inverse, 3.0 * 3.5);
+}
+
+// 3x + y, x + fl(1/3) y: single precision cancels the second pivot to 0,
+// but 3 fl(1/3) - 1 = 2^-25, so the matrix is regular and ||A|| ||A^-1||
+// = 4 x 4 / 2^-25.
+TEST(Assess, SingularInSinglePrecisionOnly) {
+  Fixture f(2, 1);
+  f.rows(f.A, {{3, 1}, {1, 1.0f / 3.0f}});
+  f.rows(f.B, {{4}, {1.0f + 1.0f / 3.0f}});
+  const Assessment a = f.assess(true);
+  EXPECT_EQ(a.kind, Kind::singular_in_single);
+  EXPECT_EQ(a.condition, 0x1p29);
+  EXPECT_TRUE(a.ill_conditioned);
+}
+
+TEST(Assess, ExactlySingularGivesTheRank) {
+  Fixture f(3, 1);
+  f.rows(f.A, {{1, 2, 3}, {2, 4, 6}, {0.5f, 1, 1.5f}});
+  const Assessment a = f.assess(true);
+  EXPECT_EQ(a.kind, Kind::exactly_singular);
+  EXPECT_EQ(a.rank, 1);
+}
+
+// The threshold condition x u >= 1 is decided exactly: diag(1, 2^-24) has
+// condition number 2^24 exactly.
+TEST(Assess, IllConditionedFromTwoToTheTwentyFourOn) {
+  for (const float small : {0x1p-24f, 0x1.000002p-24f}) {
+    Fixture f(2, 1);
+    f.rows(f.A, {{1, 0}, {0, small}});
+    f.rows(f.X, {{1, 0}, {0, 1 / small}});
+    EXPECT_EQ(f.assess().ill_conditioned, small == 0x1p-24f) << small;
+  }
+}
+
+TEST(Assess, ValuesThatAreNotFinite) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int where = 0; where < 4; ++where) {
+    Fixture f = small_system();
+    f.rows(f.x, {{1}, {1}});
+    float* target[] = {f.A, f.B, f.X, f.x};
+    target[where][1] = where % 2 ? nan : inf;
+    EXPECT_EQ(f.assess().kind, Kind::not_finite) << where;
+  }
+  // A singular result is not read: only the stored system counts.
+  Fixture f(2, 1);
+  f.rows(f.A, {{1, 2}, {2, 4}});
+  f.rows(f.x, {{nan}, {nan}});
+  EXPECT_EQ(f.assess(true).kind, Kind::exactly_singular);
+}
+
+TEST(DistanceFromOnes, IsTheLargestDeviation) {
+  const float x[] = {1.0f, 0.75f, 1.125f, 1.0f};
+  EXPECT_EQ(distance_from_ones(x, 4), 0.25);
+}
+
+}  // namespace
+}  // namespace accuracy
+
+namespace accuracy {
+namespace {
+
+int polylines(const std::string& svg) {
+  int n = 0;
+  for (std::size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1)) ++n;
+  return n;
+}
+
+// A line breaks where an order has no figures or a value cannot stand on a
+// logarithmic axis (0, an infinity).
+TEST(Plot, GapsWhereAValueCannotBeDrawn) {
+  std::vector<OrderFigures> orders;
+  for (int n = 2; n <= 8; ++n) orders.push_back({n, true, 1e3 * n, 1e4 * n, 1e-8, 1e-2, 1e-3, 1e-2});
+  EXPECT_EQ(polylines(plot_svg(orders)), 7);
+  orders[2].figures = false;                                       // every series breaks at order 4
+  orders[0].backward_error = 0.0;                                   // one point less, no break
+  orders[4].error = std::numeric_limits<double>::infinity();        // the error breaks again at 6
+  const std::string svg = plot_svg(orders);
+  EXPECT_EQ(polylines(svg), 7 * 2 + 1);
+  EXPECT_NE(svg.find("orders 2 to 8"), std::string::npos);
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace accuracy

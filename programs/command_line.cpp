@@ -1,0 +1,112 @@
+#include "programs/command_line.h"
+
+#include <cstdlib>
+
+#include "programs/version.h"
+#include "records/platform.h"
+#include "records/write_all.h"
+
+namespace velm::command_line {
+namespace {
+
+using Action = Parsed::Action;
+
+constexpr std::string_view plot_option = "--plot";
+
+Parsed usage_error(const Program& program, std::string problem) {
+  Parsed p;
+  p.action = Action::usage_error;
+  p.message = std::string(program.name) + ": " + problem + "; try '" + std::string(program.name) + " --help'\n";
+  return p;
+}
+
+Parsed unrecognized(const Program& program, std::string_view argument) {
+  return usage_error(program, "unrecognized argument '" + std::string(argument) + "'");
+}
+
+}  // namespace
+
+Parsed parse(const Program& program, std::span<const char* const> arguments) {
+  Parsed p;
+  bool options_ended = false;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view a = arguments[k];
+    if (options_ended) return unrecognized(program, a);
+    if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "-h" || a == "--version") {
+      if (p.action == Action::run) p.action = a == "--version" ? Action::version : Action::help;
+    } else if (a == "--accuracy") {
+      p.options.accuracy = true;
+    } else if (program.plot && a == plot_option) {
+      if (k + 1 == arguments.size()) return usage_error(program, "option '--plot' requires a file name");
+      p.options.plot = arguments[++k];
+    } else if (program.plot && a.starts_with("--plot=")) {
+      if (a.size() == plot_option.size() + 1) return usage_error(program, "option '--plot' requires a file name");
+      p.options.plot = a.substr(plot_option.size() + 1);
+    } else {
+      return unrecognized(program, a);
+    }
+  }
+  return p;
+}
+
+std::string usage(const Program& program) {
+  const std::string name(program.name);
+  return "Usage: " + name + " [OPTION]...\n" + std::string(program.summary) + "\nOptions:\n" +
+         std::string(program.options) +
+         "  -h, --help     show this text and exit\n"
+         "  --version      show the version and exit\n"
+         "  --             end of the options\n"
+         "\n"
+         "Exit status:\n"
+         "  1    the normal end of a run (not 0: mind this with && and set -e)\n"
+         "  0    --help or --version\n" +
+         (program.plot ? "  2    a bad command line, or a plot file that cannot be created\n"
+                       : "  2    a bad command line\n") +
+         "  252  a failure whose message catalogue cannot be read\n"
+         "  254  the break key, Ctrl-C\n"
+         "  255  a failure report on standard error" +
+         (program.plot ? "; or a plot that could not be written\n"
+                       : ": an answer that cannot be read, the end\n"
+                         "       of the input, output that cannot be written\n") +
+         "\n"
+         "The failure report takes its messages from the file that VELM_MESSAGES names,\n"
+         "else from velm-messages.txt beside the program, else from\n"
+         "../share/velm/velm-messages.txt relative to the program's directory.\n";
+}
+
+std::string version_line(const Program& program) {
+  return std::string(program.name) + " (velm) " + std::string(velm::version) + "\n";
+}
+
+namespace {
+
+// Writes `text` on `stream` and ends the process with `code`, or with 255
+// when text for standard output cannot be written, as a record would fail.
+[[noreturn]] void leave(records::platform::Stream stream, std::string_view text, int code) {
+  const std::string_view parts[] = {text};
+  if (records::write_all(stream, parts) < text.size() && code == 0) code = 255;
+  records::platform::current().exit_process(code);
+  std::abort();  // exit_process does not return
+}
+
+}  // namespace
+
+Options take_options(const Program& program, int argc, char** argv) {
+  const Parsed p = parse(program, std::span<const char* const>(argv + 1, argc > 1 ? std::size_t(argc - 1) : 0));
+  using records::platform::Stream;
+  switch (p.action) {
+    case Action::run: return p.options;
+    case Action::help: leave(Stream::output, usage(program), 0);
+    case Action::version: leave(Stream::output, version_line(program), 0);
+    case Action::usage_error: break;
+  }
+  leave(Stream::error, p.message, exit_usage);
+}
+
+void fail_before_run(const Program& program, std::string_view message) {
+  leave(records::platform::Stream::error, std::string(program.name) + ": " + std::string(message) + "\n", exit_usage);
+}
+
+}  // namespace velm::command_line

@@ -1,0 +1,90 @@
+// The command line as the programs read it, argument by argument.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "programs/command_line.h"
+#include "programs/version.h"
+
+namespace velm::command_line {
+namespace {
+
+using Action = Parsed::Action;
+
+const Program velm5{"velm5", true, "Solves Hilbert systems.\n", "  --plot FILE    ...\n"};
+const Program velm3{"velm3", false, "Solves a typed system.\n", "  --accuracy     ...\n"};
+
+Parsed parse_line(const Program& program, std::vector<const char*> arguments) {
+  return parse(program, arguments);
+}
+
+TEST(CommandLine, OptionsOfARun) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool accuracy;
+    const char* plot;  // null: no plot
+  };
+  const Case cases[] = {
+      {{}, false, nullptr},
+      {{"--"}, false, nullptr},
+      {{"--accuracy"}, true, nullptr},
+      {{"--accuracy", "--accuracy"}, true, nullptr},
+      {{"--plot", "a.svg"}, false, "a.svg"},
+      {{"--plot=b.svg", "--accuracy"}, true, "b.svg"},
+      {{"--plot", "a.svg", "--plot=b.svg"}, false, "b.svg"},   // the last one wins
+      {{"--plot", "--accuracy"}, false, "--accuracy"},         // the next argument is the name
+      {{"--plot", "-"}, false, "-"},
+      {{"--accuracy", "--"}, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse_line(velm5, c.arguments);
+    ASSERT_EQ(p.action, Action::run) << c.arguments.size();
+    EXPECT_EQ(p.options.accuracy, c.accuracy);
+    EXPECT_EQ(p.options.plot.has_value(), c.plot != nullptr);
+    if (c.plot) {
+      EXPECT_EQ(*p.options.plot, c.plot);
+    }
+  }
+}
+
+TEST(CommandLine, HelpAndVersionComeFirstOfThemWins) {
+  EXPECT_EQ(parse_line(velm3, {"--help"}).action, Action::help);
+  EXPECT_EQ(parse_line(velm3, {"-h"}).action, Action::help);
+  EXPECT_EQ(parse_line(velm3, {"--version"}).action, Action::version);
+  EXPECT_EQ(parse_line(velm3, {"--accuracy", "--version", "-h"}).action, Action::version);
+  EXPECT_EQ(parse_line(velm3, {"-h", "--version"}).action, Action::help);
+  EXPECT_EQ(version_line(velm3), "velm3 (velm) " + std::string(velm::version) + "\n");
+  const std::string text = usage(velm5);
+  EXPECT_TRUE(text.starts_with("Usage: velm5 [OPTION]...\nSolves Hilbert systems.\n\nOptions:\n  --plot FILE"));
+  EXPECT_NE(text.find("VELM_MESSAGES"), std::string::npos);
+  EXPECT_NE(text.find("  1    the normal end"), std::string::npos);
+}
+
+TEST(CommandLine, UsageErrors) {
+  struct Case {
+    const Program* program;
+    std::vector<const char*> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&velm3, {"answers.txt"}, "velm3: unrecognized argument 'answers.txt'; try 'velm3 --help'\n"},
+      {&velm3, {"--bogus", "--help"}, "velm3: unrecognized argument '--bogus'; try 'velm3 --help'\n"},
+      {&velm3, {"--help", "-x"}, "velm3: unrecognized argument '-x'; try 'velm3 --help'\n"},
+      {&velm3, {"--plot", "a.svg"}, "velm3: unrecognized argument '--plot'; try 'velm3 --help'\n"},
+      {&velm3, {"--plot=a.svg"}, "velm3: unrecognized argument '--plot=a.svg'; try 'velm3 --help'\n"},
+      {&velm3, {"--accuracy=yes"}, "velm3: unrecognized argument '--accuracy=yes'; try 'velm3 --help'\n"},
+      {&velm3, {"--", "--help"}, "velm3: unrecognized argument '--help'; try 'velm3 --help'\n"},
+      {&velm3, {""}, "velm3: unrecognized argument ''; try 'velm3 --help'\n"},
+      {&velm5, {"--plot"}, "velm5: option '--plot' requires a file name; try 'velm5 --help'\n"},
+      {&velm5, {"--plot="}, "velm5: option '--plot' requires a file name; try 'velm5 --help'\n"},
+      {&velm5, {"--plo"}, "velm5: unrecognized argument '--plo'; try 'velm5 --help'\n"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse_line(*c.program, c.arguments);
+    EXPECT_EQ(p.action, Action::usage_error) << c.message;
+    EXPECT_EQ(p.message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace velm::command_line

@@ -1,0 +1,29 @@
+// The choice of the elimination's instruction set for the running CPU.
+#include "solver/elimination.h"
+
+namespace solver::detail {
+
+extern const Kernels baseline_kernels;
+#if SOLVER_HAS_AVX2_KERNELS
+extern const Kernels avx2_kernels;
+#endif
+
+const Kernels* kernels(Lanes lanes) {
+  switch (lanes) {
+    case Lanes::baseline:
+      return &baseline_kernels;
+    case Lanes::avx2:
+#if SOLVER_HAS_AVX2_KERNELS
+      if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &avx2_kernels;
+#endif
+      return nullptr;
+  }
+  return nullptr;
+}
+
+const Kernels& kernels_for(std::int32_t N) {
+  static const Kernels* const wide = kernels(Lanes::avx2);
+  return wide != nullptr && N >= 8 ? *wide : baseline_kernels;
+}
+
+}  // namespace solver::detail

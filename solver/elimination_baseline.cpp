@@ -1,0 +1,9 @@
+// The elimination on the instruction set every CPU of the target has: four
+// lanes, SSE2 on x86-64, NEON on aarch64.
+#include "solver/elimination_lanes.h"
+
+namespace solver::detail {
+
+extern const Kernels baseline_kernels = kernels_of_width<4>();
+
+}  // namespace solver::detail
