@@ -179,6 +179,24 @@ async function control(page, key) {
   await page.close();
 }
 
+// VELM5 with --accuracy draws its plot under the terminal.
+{
+  const { page, errors } = await openPage(server.url + 'index.html?program=velm5&args=--accuracy');
+  await waitDone(page);
+  await page.waitForFunction(() => document.querySelector('#plot img')?.naturalWidth > 0, { timeout: 10000 })
+    .catch(() => {});
+  const plot = await page.evaluate(() => {
+    const figure = document.getElementById('plot');
+    const image = figure.querySelector('img');
+    return { hidden: figure.hidden, width: image ? image.naturalWidth : 0, complete: image ? image.complete : false };
+  });
+  const problems = [...errors];
+  if (plot.hidden || plot.width === 0) problems.push(`the plot is not shown: ${JSON.stringify(plot)}`);
+  if (!(await page.$eval('#accuracy', (e) => e.checked))) problems.push('the --accuracy switch is not on');
+  tally.check('VELM5 --accuracy shows its plot under the terminal', problems);
+  await page.close();
+}
+
 // What the page with one program weighs, as served, and how soon the first
 // prompt shows after Run.
 {

@@ -5,10 +5,11 @@
 //
 // The sessions: VELM5 and VELM5-24; every VELM3 and VELM4 transcript under
 // tests/interactive/cases (failure reports with their catalogue messages
-// among them), one of them with CR LF line ends; and the solver's cases as
-// VELM4 sessions, among them systems whose elimination meets an update that
+// among them), one of them with CR LF line ends; the solver's cases as VELM4
+// sessions, among them systems whose elimination meets an update that
 // extended precision evaluates differently from plain float, double and a
-// fused multiply-add.
+// fused multiply-add; and the command line: --accuracy (VELM5's plot file
+// compared too), --help, an unknown option.
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { serve } from './server.mjs';
@@ -58,7 +59,19 @@ function sessions(source) {
   }
   const crlf = readFileSync(path.join(cases, 'velm3-two-evaluations.in')).toString('latin1').replace(/\n/g, '\r\n');
   list.push({ name: 'transcript velm3-two-evaluations.in, CR LF lines', program: 'velm3', input: Buffer.from(crlf, 'latin1') });
-  return [...list, ...solverSessions];
+  const read = (name) => readFileSync(path.join(cases, name));
+  const optionSessions = [
+    { name: 'velm5 --accuracy, with its plot', program: 'velm5', input: Buffer.alloc(0), args: ['--accuracy'] },
+    { name: 'velm5-24 --accuracy, with its plot', program: 'velm5-24', input: Buffer.alloc(0), args: ['--accuracy'] },
+    { name: 'velm3 --accuracy, two evaluations', program: 'velm3', input: read('velm3-two-evaluations.in'),
+      args: ['--accuracy'] },
+    { name: 'velm4 --accuracy, the inverse', program: 'velm4', input: read('velm4-inverse.in'), args: ['--accuracy'] },
+    { name: 'velm4 --accuracy, three vectors', program: 'velm4', input: read('velm4-three-vectors-eight.in'),
+      args: ['--accuracy'] },
+    { name: 'velm3 --help', program: 'velm3', input: Buffer.alloc(0), args: ['--help'] },
+    { name: 'velm4 with an unknown option', program: 'velm4', input: Buffer.alloc(0), args: ['--bogus'] },
+  ];
+  return [...list, ...solverSessions, ...optionSessions];
 }
 
 // The arguments the page gives a program for the words of its link: VELM5
@@ -72,14 +85,12 @@ async function compare(base, session) {
   if (!page.done) return ['the page did not reach data-state="done"'];
   const native = runNative(session.program, session.input, pageArguments(session));
   const problems = [];
-  const pageOut = maskDate(page.stdout);
-  const nativeOut = maskDate(native.stdout);
+  // A run prints the date first; --help and a bad command line do not.
+  const dated = maskDate(native.stdout) !== null;
+  const pageOut = dated ? maskDate(page.stdout) : page.stdout;
   if (pageOut === null) problems.push('the browser\'s standard output does not begin with CR LF and the date');
-  if (nativeOut === null) problems.push('the native standard output does not begin with CR LF and the date');
-  if (pageOut && nativeOut) {
-    const d = difference(pageOut, nativeOut);
-    if (d) problems.push(`standard output: ${d}`);
-  }
+  const d = pageOut && difference(pageOut, dated ? maskDate(native.stdout) : native.stdout);
+  if (d) problems.push(`standard output: ${d}`);
   const e = difference(page.stderr, native.stderr);
   if (e) problems.push(`standard error: ${e}`);
   if (page.exit !== native.exit) problems.push(`exit code ${page.exit}, native ${native.exit}`);
