@@ -61,8 +61,10 @@ function sessions(source) {
   list.push({ name: 'transcript velm3-two-evaluations.in, CR LF lines', program: 'velm3', input: Buffer.from(crlf, 'latin1') });
   const read = (name) => readFileSync(path.join(cases, name));
   const optionSessions = [
-    { name: 'velm5 --accuracy, with its plot', program: 'velm5', input: Buffer.alloc(0), args: ['--accuracy'] },
-    { name: 'velm5-24 --accuracy, with its plot', program: 'velm5-24', input: Buffer.alloc(0), args: ['--accuracy'] },
+    { name: 'velm5 --accuracy, with its plot', program: 'velm5', input: Buffer.alloc(0), args: ['--accuracy'],
+      files: ['velm5-plot.svg'] },
+    { name: 'velm5-24 --accuracy, with its plot', program: 'velm5-24', input: Buffer.alloc(0), args: ['--accuracy'],
+      files: ['velm5-plot.svg'] },
     { name: 'velm3 --accuracy, two evaluations', program: 'velm3', input: read('velm3-two-evaluations.in'),
       args: ['--accuracy'] },
     { name: 'velm4 --accuracy, the inverse', program: 'velm4', input: read('velm4-inverse.in'), args: ['--accuracy'] },
@@ -94,7 +96,7 @@ async function compare(base, session) {
   const e = difference(page.stderr, native.stderr);
   if (e) problems.push(`standard error: ${e}`);
   if (page.exit !== native.exit) problems.push(`exit code ${page.exit}, native ${native.exit}`);
-  const names = [...new Set([...page.files.keys(), ...native.files.keys()])];
+  const names = [...new Set([...(session.files ?? []), ...page.files.keys(), ...native.files.keys()])];
   for (const name of names) {
     if (!page.files.has(name) || !native.files.has(name)) {
       problems.push(`the file ${name} was written by only one of them`);
