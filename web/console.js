@@ -32,9 +32,8 @@ function bytesToBase64(bytes) {
 // Module.velmHost. The page feeds it with send(), endInput() and
 // requestBreak(); the callbacks tell the page what the program did.
 class VelmHost {
-  constructor({ onWrite = () => {}, onConsume = () => {}, onWaiting = () => {}, onFile = () => {},
-                onExit = () => {} } = {}) {
-    Object.assign(this, { onWrite, onConsume, onWaiting, onFile, onExit });
+  constructor({ onWrite = () => {}, onConsume = () => {}, onFile = () => {}, onExit = () => {} } = {}) {
+    Object.assign(this, { onWrite, onConsume, onFile, onExit });
     this.queue = [];          // Uint8Arrays not yet read
     this.inputEnded = false;  // no more input after the queue
     this.breakPending = false;
@@ -84,7 +83,6 @@ class VelmHost {
   }
   waitInput(timeoutMs) {
     if (this.queue.length > 0 || this.inputEnded || this.breakPending) return Promise.resolve(true);
-    this.onWaiting();
     return new Promise((resolve) => {
       let timer = null;
       this.waiter = () => {

@@ -123,18 +123,13 @@ function ended(run, code) {
 // null for a session typed in the terminal.
 async function run(program, words, input) {
   if (current) current.host.abandon();
-  const started = performance.now();
-  let waitedBefore = false;
+  const echoed = new TextDecoder();  // a link's bytes come one at a time: decode as a stream
   const session = { program, args: argumentsFor(program, words), words, typed: [] };
   session.host = new VelmHost({
     onWrite: (stream, bytes) => terminal.show(bytes),
     // A link's answers appear as if typed.
     onConsume: (bytes) => {
-      if (input !== null) terminal.echo(new TextDecoder().decode(bytes).replace(/\n/g, '\r\n'));
-    },
-    onWaiting: () => {
-      if (!waitedBefore) document.body.dataset.firstPromptMs = (performance.now() - started).toFixed(1);
-      waitedBefore = true;
+      if (input !== null) terminal.echo(echoed.decode(bytes, { stream: true }).replace(/\n/g, '\r\n'));
     },
     onFile: fileWritten,
     onExit: (code) => ended(session, code),
@@ -151,6 +146,7 @@ async function run(program, words, input) {
   page.status.textContent = `${program.toUpperCase()} is running`;
   delete page.status.dataset.exit;
   page.share.disabled = true;
+  page.share.textContent = 'Share';
   page.shareLink.hidden = true;
   setState('running');
   if (input !== null) {
@@ -186,7 +182,7 @@ page.share.addEventListener('click', async () => {
   page.shareLink.hidden = false;
   try {
     await navigator.clipboard.writeText(link);
-    page.status.textContent = 'The link of this session is copied.';
+    page.share.textContent = 'Copied';
   } catch {
     page.shareLink.select();  // no clipboard here (a page not served over https): copy it by hand
   }
