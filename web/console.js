@@ -215,6 +215,10 @@ class ConsoleTerminal {
     }
   }
 
+  // Resolves once the terminal has taken in everything written so far (it
+  // parses what it is given in a later task).
+  flushed() { return new Promise((resolve) => this.term.write('', resolve)); }
+
   // The text on the screen and above it, a line that wrapped at the right
   // edge joined again, trailing blanks removed (for tests).
   screenText() {

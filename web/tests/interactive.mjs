@@ -53,7 +53,10 @@ async function openPage(url = server.url + 'index.html') {
   return { page, errors };
 }
 
-const screen = (page) => page.evaluate(() => terminal.screenText().replace(/^(\n?)\d{10}\n/, '$1DDDDDDDDDD\n'));
+const screen = (page) => page.evaluate(async () => {
+  await terminal.flushed();
+  return terminal.screenText().replace(/^(\n?)\d{10}\n/, '$1DDDDDDDDDD\n');
+});
 const state = (page) => page.evaluate(() => ({
   status: document.getElementById('status').textContent,
   exit: document.getElementById('velm-exit').textContent,
