@@ -3,7 +3,11 @@
 # server, compared with the native programs of VELM_NATIVE_BIN.
 set(VELM_NATIVE_BIN "${PROJECT_SOURCE_DIR}/build/bin" CACHE PATH
     "The native build's programs, which the browser's runs are compared with")
-find_program(CHROMIUM NAMES chromium chromium-browser REQUIRED)
+find_program(CHROMIUM NAMES chromium chromium-browser)
+if(NOT CHROMIUM)
+  message(FATAL_ERROR "The browser tests need Chromium: install Debian's chromium, "
+                      "or build the page alone with -DVELM_BROWSER_TESTS=OFF.")
+endif()
 set(browser_test_environment
     VELM_WEB_DIR=${web_dir} VELM_NATIVE_BIN=${VELM_NATIVE_BIN} VELM_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     VELM_CHROMIUM=${CHROMIUM} VELM_NODE_MODULES=${npm_dir}/node_modules)
