@@ -1,10 +1,13 @@
-// Real output fields: convert_real against snprintf, per field, on one array
-// of floats like those the programs print (solutions near 1, coefficients
-// up to a few thousand) plus a spread over the whole range.
+// Real output fields: convert_real against std::to_chars with the same
+// precision, each writing into the same field of w columns (to_chars's text
+// right-aligned, blanks on the left, asterisks when it is longer), on one
+// array of floats like those the programs print (solutions near 1,
+// coefficients up to a few thousand) plus a spread over the whole range.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -34,8 +37,9 @@ const std::vector<float>& values() {
 }
 
 void per_field(benchmark::State& state) {
-  state.counters["per_field"] = benchmark::Counter(
-      static_cast<double>(values().size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_field"] =
+      benchmark::Counter(static_cast<double>(values().size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void ours(benchmark::State& state, records::RealField desc) {
@@ -49,26 +53,32 @@ void ours(benchmark::State& state, records::RealField desc) {
   per_field(state);
 }
 
-void with_snprintf(benchmark::State& state, const char* format) {
-  char field[64];
+void with_to_chars(benchmark::State& state, std::chars_format format, int precision, std::size_t width) {
+  char field[16];
+  char text[64];
   for (auto _ : state) {
     for (float v : values()) {
-      std::snprintf(field, sizeof field, format, static_cast<double>(v));
+      const auto length =
+          static_cast<std::size_t>(std::to_chars(text, text + sizeof text, v, format, precision).ptr - text);
+      if (length > width) {
+        std::memset(field, '*', width);
+      } else {
+        std::memset(field, ' ', width - length);
+        std::memcpy(field + (width - length), text, length);
+      }
       benchmark::DoNotOptimize(field);
     }
   }
   per_field(state);
 }
 
-void BM_ours_F10_5(benchmark::State& state) { ours(state, {records::RealLayout::fixed, 10, 5, 0}); }
-void BM_snprintf_F10_5(benchmark::State& state) { with_snprintf(state, "%10.5f"); }
-void BM_ours_1PE12_4(benchmark::State& state) { ours(state, {records::RealLayout::exponent, 12, 4, 1}); }
-void BM_snprintf_E12_4(benchmark::State& state) { with_snprintf(state, "%12.4E"); }
-
-BENCHMARK(BM_ours_F10_5);
-BENCHMARK(BM_snprintf_F10_5);
-BENCHMARK(BM_ours_1PE12_4);
-BENCHMARK(BM_snprintf_E12_4);
+const auto registered = [] {
+  benchmark::RegisterBenchmark("F10_5/ours", ours, records::RealField{records::RealLayout::fixed, 10, 5, 0});
+  benchmark::RegisterBenchmark("F10_5/to_chars", with_to_chars, std::chars_format::fixed, 5, std::size_t{10});
+  benchmark::RegisterBenchmark("E12_4/ours", ours, records::RealField{records::RealLayout::exponent, 12, 4, 1});
+  benchmark::RegisterBenchmark("E12_4/to_chars", with_to_chars, std::chars_format::scientific, 4, std::size_t{12});
+  return 0;
+}();
 
 }  // namespace
 

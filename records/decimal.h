@@ -2,6 +2,7 @@
 // in its messages.
 #pragma once
 
+#include <charconv>
 #include <span>
 #include <string_view>
 
@@ -9,15 +10,10 @@ namespace records {
 
 // Writes `value` into `out` as its decimal digits, without leading zeros and
 // with a minus sign when negative; returns the text, a view into `out`.
+// Twenty columns hold any 64-bit integer with its sign.
 inline std::string_view decimal_text(long long value, std::span<char, 24> out) noexcept {
-  unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
-  std::size_t n = out.size();
-  do {
-    out[--n] = char('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) out[--n] = '-';
-  return {out.data() + n, out.size() - n};
+  const auto end = std::to_chars(out.data(), out.data() + out.size(), value).ptr;
+  return {out.data(), static_cast<std::size_t>(end - out.data())};
 }
 
 }  // namespace records

@@ -1,30 +1,24 @@
-#include "records/errors.h"
 #include "records/format.h"
+
+#include <array>
+#include <cstring>
+
+#include "records/errors.h"
 
 namespace records {
 namespace {
 
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// Position of the next character other than a blank, or the text's size.
-int skip_blanks(std::string_view f, int pos) {
-  while (pos < int(f.size()) && is_blank(f[pos])) ++pos;
-  return pos;
-}
-
 // Reads an unsigned number whose digits may be separated by blanks; returns
-// false when no digit is at `pos`. The value saturates at the format limit.
-bool read_number(std::string_view f, int& pos, int& value) {
-  pos = skip_blanks(f, pos);
-  if (pos >= int(f.size()) || !is_digit(f[pos])) return false;
+// false when no digit is at the cursor. The value saturates at the format
+// limit.
+bool read_number(Cursor& f, int& value) {
+  f.skip_blanks();
+  if (f.at_end() || !is_digit(f.peek())) return false;
   long long v = 0;
-  while (pos < int(f.size()) && is_digit(f[pos])) {
-    v = v * 10 + (f[pos] - '0');
+  while (!f.at_end() && is_digit(f.peek())) {
+    v = v * 10 + (f.text[f.at++] - '0');
     if (v > format_number_limit) v = format_number_limit;
-    pos = skip_blanks(f, pos + 1);
+    f.skip_blanks();
   }
   value = int(v);
   return true;
@@ -42,13 +36,13 @@ FormatToken error_token(int number) {
   return t;
 }
 
-// A data descriptor whose letter stands at `pos`; `repeat` came before it.
-FormatToken data_descriptor(std::string_view f, int& pos, int repeat) {
+// A data descriptor whose letter stands at the cursor; `repeat` came before it.
+FormatToken data_descriptor(Cursor& f, int repeat) {
   FormatToken t = token(FormatToken::Kind::data);
-  t.letter = upper(f[pos++]);
+  t.letter = to_upper(f.text[f.at++]);
   t.repeat = repeat;
   int w = 0;
-  bool has_width = read_number(f, pos, w);
+  bool has_width = read_number(f, w);
   if (t.letter == 'A') {
     if (has_width && w == 0) return error_token(error::bad_format);
     t.width = has_width ? w : 0;
@@ -57,94 +51,170 @@ FormatToken data_descriptor(std::string_view f, int& pos, int repeat) {
   if (!has_width || w == 0) return error_token(error::bad_format);
   t.width = w;
   if (t.letter == 'I') return t;
-  pos = skip_blanks(f, pos);
-  if (pos >= int(f.size()) || f[pos] != '.') return error_token(error::bad_format);
-  ++pos;
-  if (!read_number(f, pos, t.decimals)) return error_token(error::bad_format);
+  f.skip_blanks();
+  if (!f.take('.')) return error_token(error::bad_format);
+  if (!read_number(f, t.decimals)) return error_token(error::bad_format);
   return t;
 }
 
 bool is_data_letter(char c) {
-  c = upper(c);
+  c = to_upper(c);
   return c == 'I' || c == 'F' || c == 'E' || c == 'A';
+}
+
+// A literal whose opening apostrophe stands at the cursor.
+FormatToken literal(Cursor& f) {
+  const std::size_t begin = ++f.at;
+  for (;;) {
+    if (f.at_end()) return error_token(error::bad_format);
+    if (f.peek() == '\'') {
+      if (f.at + 1 < f.text.size() && f.text[f.at + 1] == '\'') {
+        f.at += 2;
+        continue;
+      }
+      break;
+    }
+    ++f.at;
+  }
+  FormatToken t = token(FormatToken::Kind::literal);
+  t.text = f.text.substr(begin, f.at - begin);
+  ++f.at;
+  return t;
+}
+
+// A number at the cursor: a repeat count before a data descriptor, or with
+// a sign or a following P a scale factor.
+FormatToken counted(Cursor& f) {
+  const Sign sign = f.take_sign();
+  int n = 0;
+  if (!read_number(f, n)) return error_token(error::bad_format);
+  f.skip_blanks();
+  if (f.take('P') || f.take('p')) {
+    FormatToken t = token(FormatToken::Kind::scale);
+    t.value = sign == Sign::minus ? -n : n;
+    return t;
+  }
+  if (sign != Sign::none || f.at_end() || !is_data_letter(f.peek())) return error_token(error::bad_format);
+  if (n == 0) return error_token(error::zero_repeat);
+  return data_descriptor(f, n);
 }
 
 }  // namespace
 
-int format_start(std::string_view f) noexcept {
-  int pos = skip_blanks(f, 0);
-  if (pos >= int(f.size()) || f[pos] != '(') return -error::bad_format;
-  return pos + 1;
+FormatStart format_start(std::string_view format) noexcept {
+  Cursor f{format};
+  f.skip_blanks();
+  if (!f.take('(')) return {0, error::bad_format};
+  return {f.at, 0};
 }
 
-FormatToken next_format_token(std::string_view f, int& pos) noexcept {
+FormatToken next_format_token(Cursor& f) noexcept {
   for (;;) {
-    pos = skip_blanks(f, pos);
-    if (pos >= int(f.size())) return error_token(error::bad_format);
-    char c = f[pos];
-    if (c == ',') {
-      ++pos;
-      continue;
+    f.skip_blanks();
+    if (f.at_end()) return error_token(error::bad_format);
+    switch (f.peek()) {
+      case ',': ++f.at; continue;
+      case ')': ++f.at; return token(FormatToken::Kind::close);
+      case '/': ++f.at; return token(FormatToken::Kind::slash);
+      case '\'': return literal(f);
+      default:
+        if (is_data_letter(f.peek())) return data_descriptor(f, 1);
+        return counted(f);
     }
-    if (c == ')') {
-      ++pos;
-      return token(FormatToken::Kind::close);
-    }
-    if (c == '/') {
-      ++pos;
-      return token(FormatToken::Kind::slash);
-    }
-    if (c == '\'') {
-      int begin = ++pos;
-      for (;;) {
-        if (pos >= int(f.size())) return error_token(error::bad_format);
-        if (f[pos] == '\'') {
-          if (pos + 1 < int(f.size()) && f[pos + 1] == '\'') {
-            pos += 2;
-            continue;
-          }
-          break;
-        }
-        ++pos;
-      }
-      FormatToken t = token(FormatToken::Kind::literal);
-      t.text = f.substr(begin, pos - begin);
-      ++pos;
-      return t;
-    }
-    if (is_data_letter(c)) return data_descriptor(f, pos, 1);
-    // A number: a repeat count before a data descriptor, or with a sign or
-    // a following P a scale factor.
-    bool negative = false, signed_number = false;
-    if (c == '+' || c == '-') {
-      negative = c == '-';
-      signed_number = true;
-      ++pos;
-    }
-    int n = 0;
-    if (!read_number(f, pos, n)) return error_token(error::bad_format);
-    pos = skip_blanks(f, pos);
-    if (pos < int(f.size()) && upper(f[pos]) == 'P') {
-      ++pos;
-      FormatToken t = token(FormatToken::Kind::scale);
-      t.value = negative ? -n : n;
-      return t;
-    }
-    if (signed_number || pos >= int(f.size()) || !is_data_letter(f[pos])) return error_token(error::bad_format);
-    if (n == 0) return error_token(error::zero_repeat);
-    return data_descriptor(f, pos, n);
   }
 }
 
-int check_format(std::string_view f) noexcept {
-  int pos = format_start(f);
-  if (pos < 0) return -pos;
+int check_format(std::string_view format) noexcept {
+  const FormatStart start = format_start(format);
+  if (start.error != 0) return start.error;
+  Cursor f{format, start.position};
   for (;;) {
-    FormatToken t = next_format_token(f, pos);
+    const FormatToken t = next_format_token(f);
     if (t.kind == FormatToken::Kind::error) return t.value;
     if (t.kind == FormatToken::Kind::close) break;
   }
-  return skip_blanks(f, pos) == int(f.size()) ? 0 : error::bad_format;
+  f.skip_blanks();
+  return f.at_end() ? 0 : error::bad_format;
+}
+
+// --- Formats kept for the run -----------------------------------------------
+
+namespace {
+
+// Room for the formats of every program many times over: each holds about
+// twenty formats of at most a dozen tokens and sixty characters. When it is
+// full it is emptied and filled again; a format larger than all of it is
+// read from its text.
+struct KeptFormats {
+  struct Entry {
+    const char* address;  // the caller's text
+    std::size_t size;
+    std::size_t characters;  // its copy in `text`
+    std::size_t first_token;
+    std::size_t token_count;
+  };
+  std::array<Entry, 64> entry{};
+  std::array<char, 4096> text{};
+  std::array<FormatToken, 512> token{};
+  std::size_t entries = 0, text_used = 0, tokens_used = 0;
+};
+
+// Initialised at compile time: no start-up code, and the pages of the pool
+// that no format reaches are never touched.
+constinit KeptFormats kept;
+
+// Scans a checked format into the kept tokens; false when it does not fit.
+bool keep(std::string_view format, std::span<const FormatToken>& tokens) {
+  std::size_t count = 0;
+  Cursor f{format, format_start(format).position};
+  for (FormatToken t; (t = next_format_token(f)).kind != FormatToken::Kind::close;) ++count;
+  ++count;  // the closing parenthesis
+  if (format.size() > kept.text.size() || count > kept.token.size()) return false;
+  if (kept.entries == kept.entry.size() || kept.text_used + format.size() > kept.text.size() ||
+      kept.tokens_used + count > kept.token.size()) {
+    kept.entries = kept.text_used = kept.tokens_used = 0;
+  }
+  // The tokens' literal texts point into the copy, which does not change.
+  char* const copy = kept.text.data() + kept.text_used;
+  std::memcpy(copy, format.data(), format.size());
+  Cursor c{std::string_view(copy, format.size()), format_start(format).position};
+  for (std::size_t i = 0; i < count; ++i) kept.token[kept.tokens_used + i] = next_format_token(c);
+  kept.entry[kept.entries++] = {format.data(), format.size(), kept.text_used, kept.tokens_used, count};
+  tokens = std::span<const FormatToken>(kept.token.data() + kept.tokens_used, count);
+  kept.text_used += format.size();
+  kept.tokens_used += count;
+  return true;
+}
+
+bool find_kept(std::string_view format, std::span<const FormatToken>& tokens) {
+  for (std::size_t i = 0; i < kept.entries; ++i) {
+    const KeptFormats::Entry& e = kept.entry[i];
+    if (e.address == format.data() && e.size == format.size() &&
+        std::memcmp(kept.text.data() + e.characters, format.data(), format.size()) == 0) {
+      tokens = std::span<const FormatToken>(kept.token.data() + e.first_token, e.token_count);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+FormatReader::FormatReader(std::string_view format) noexcept : text_{format} {
+  if (find_kept(format, tokens_)) return;
+  error_ = check_format(format);
+  if (error_ != 0) return;
+  if (!keep(format, tokens_)) start_ = text_.at = format_start(format).position;
+}
+
+FormatToken FormatReader::next() noexcept {
+  if (!tokens_.empty()) return tokens_[index_++];
+  return next_format_token(text_);
+}
+
+void FormatReader::restart() noexcept {
+  index_ = 0;
+  text_.at = start_;
 }
 
 }  // namespace records

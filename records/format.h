@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "records/scan.h"
 
 namespace records {
 
@@ -18,10 +21,10 @@ struct FormatToken {
   enum class Kind : std::uint8_t {
     literal,  // text: the characters between the apostrophes, '' still doubled
     slash,
-    scale,    // value: k
-    data,     // letter, repeat, width (0 for a bare A), decimals
-    close,    // the closing parenthesis of the whole format
-    error,    // value: the error number
+    scale,  // value: k
+    data,   // letter, repeat, width (0 for a bare A), decimals
+    close,  // the closing parenthesis of the whole format
+    error,  // value: the error number
   };
   Kind kind = Kind::error;
   char letter = 0;  // 'I', 'F', 'E' or 'A'
@@ -32,17 +35,51 @@ struct FormatToken {
   std::string_view text;
 };
 
-// Position just after the opening parenthesis, or the error number (2516)
-// as a negative value when the text does not begin with one.
-int format_start(std::string_view format) noexcept;
+// Where a format's tokens begin: just after its opening parenthesis, or the
+// error 2516 when the text does not begin with one.
+struct FormatStart {
+  std::size_t position;
+  int error;  // 0 when the format begins well
+};
 
-// Reads the token at `pos` and moves `pos` past it.
-FormatToken next_format_token(std::string_view format, int& pos) noexcept;
+FormatStart format_start(std::string_view format) noexcept;
+
+// Reads the token at the cursor and moves the cursor past it.
+FormatToken next_format_token(Cursor& format) noexcept;
 
 // Checks the whole format once. Returns 0 when every token is well formed up
 // to the closing parenthesis, with nothing but blanks after it; otherwise the
 // error number of the first fault (2516 malformed, 2533 zero repeat count).
 int check_format(std::string_view format) noexcept;
+
+// The tokens of one format text in order, up to and including its closing
+// parenthesis, with format reversion's way back to the first of them.
+//
+// A format is scanned once per statement site, not at every statement: the
+// first statement that uses a text checks it and keeps its tokens for the
+// rest of the run, found again by the text's address and length and
+// confirmed by its characters (a caller may reuse a buffer for another
+// format). Formats too long to keep are read from their text each time, with
+// the same tokens.
+class FormatReader {
+ public:
+  // Checks `format` (check_format); error() tells the result. The text must
+  // outlive the reader.
+  FormatReader() = default;
+  explicit FormatReader(std::string_view format) noexcept;
+  int error() const noexcept { return error_; }
+  // The next token; only after error() == 0, and not past the closing one.
+  FormatToken next() noexcept;
+  // Back to the first token after the opening parenthesis.
+  void restart() noexcept;
+
+ private:
+  std::span<const FormatToken> tokens_;  // empty when read from the text
+  std::size_t index_ = 0;
+  Cursor text_;
+  std::size_t start_ = 0;
+  int error_ = 0;
+};
 
 // Calls out(c) for each character of a literal token's text, undoubling ''.
 template <class Out>

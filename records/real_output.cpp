@@ -9,33 +9,28 @@
 namespace records {
 namespace {
 
-void fill(std::span<char> field, char c) noexcept {
-  std::memset(field.data(), c, field.size());
-}
+void fill(std::span<char> field, char c) noexcept { std::memset(field.data(), c, field.size()); }
 
+// Fields are a few columns wide: plain loops beat calls to memset and memcpy.
 char* put_chars(char* out, long long count, char c) noexcept {
-  std::memset(out, c, static_cast<std::size_t>(count));
-  return out + count;
+  for (long long i = 0; i < count; ++i) *out++ = c;
+  return out;
 }
 
 // Writes `count` digits of `s` from digit position `first` on (d1 is position
 // 1); positions before d1 and after d18 are zeros.
 char* put_digits(char* out, const DigitString& s, long long first, long long count) noexcept {
-  const long long before = std::clamp(1 - first, 0LL, count);
-  out = put_chars(out, before, '0');
-  first += before;
-  count -= before;
-  const long long stored = std::clamp(DigitString::size + 1 - first, 0LL, count);
-  if (stored > 0) std::memcpy(out, s.digits.data() + (first - 1), static_cast<std::size_t>(stored));
-  out += stored;
-  return put_chars(out, count - stored, '0');
+  for (long long j = first; j < first + count; ++j) {
+    *out++ = j >= 1 && j <= DigitString::size ? s.digits[static_cast<std::size_t>(j - 1)] : '0';
+  }
+  return out;
 }
 
 // What a field holds right of its sign and optional leading 0.
 struct Body {
-  long long length;   // columns
-  bool integer_digit; // a digit is written before the point
-  bool all_zero;      // every digit written is 0
+  long long length;    // columns
+  bool integer_digit;  // a digit is written before the point
+  bool all_zero;       // every digit written is 0
 };
 
 // Places sign, leading 0 and blanks around a body of `body.length` columns
@@ -64,25 +59,18 @@ char* place(std::span<char> field, Body body, bool negative) noexcept {
 
 // Fw.d with scale factor k: the decimal point sits after digit e + k. A zero
 // keeps exponent 0, so under k > 0 it shows k integer digits 0 ("00.00000"
-// under 2PF10.5), as the same rule gives "0.0000E-01" under 1PE12.4.
-template <class Real>
-void fixed_field(Real value, long long decimals, long long scale, std::span<char> field) noexcept {
+// under 2PF10.5), as the same rule gives "0.0000E-01" under 1PE12.4. When
+// e + k + d >= w the integer digits and decimals cannot fit; a lower bound of
+// e tells that for most such values without their digits.
+void fixed_field(double value, long long decimals, long long scale, std::span<char> field) noexcept {
   const auto width = static_cast<long long>(field.size());
-  DigitString s = decimal_digits(value);
-  long long point = s.exponent + scale;
-  if (point + decimals >= width) {
-    fill(field, '*');
-    return;
-  }
-  // With point + decimals < 0 the value shows as zero: every position written
-  // lies before d1, and nothing is rounded.
-  if (point + decimals >= 0) {
-    round_to_kept(s, point + decimals);
-    point = s.exponent + scale;
-  }
+  if (value != 0.0 && decimal_exponent_estimate(value) + scale + decimals >= width) return fill(field, '*');
+  const DigitString s = fixed_digits(value, decimals + scale);
+  const long long point = s.exponent + scale;
   const long long integer = std::max(point, 0LL);
-  const Body body{integer + 1 + decimals, integer > 0, value == 0 || point + decimals <= 0};
-  char* out = place(field, body, std::signbit(value) && value != 0);
+  // With point + decimals <= 0 every position written lies before d1.
+  const Body body{integer + 1 + decimals, integer > 0, value == 0.0 || point + decimals <= 0};
+  char* out = place(field, body, std::signbit(value) && value != 0.0);
   if (out == nullptr) return;
   out = put_digits(out, s, 1, integer);
   *out++ = '.';
@@ -96,8 +84,7 @@ void fixed_field(Real value, long long decimals, long long scale, std::span<char
 // asterisks. The sign is left out when no digit of the mantissa is non-zero
 // (only E w.0 with k = 0 writes no digit of a non-zero value); the exponent's
 // digits do not count.
-template <class Real>
-void exponent_field(Real value, long long decimals, long long scale, std::span<char> field) noexcept {
+void exponent_field(double value, long long decimals, long long scale, std::span<char> field) noexcept {
   long long kept;
   if (scale > 0) {
     kept = decimals + 1;
@@ -106,15 +93,14 @@ void exponent_field(Real value, long long decimals, long long scale, std::span<c
     kept = decimals + scale;
     if (scale < 0 && kept <= 0) return fill(field, '*');
   }
-  DigitString s = decimal_digits(value);
-  round_to_kept(s, kept);
+  const DigitString s = exponent_digits(value, kept);
   const long long exponent = s.exponent - scale;
   const long long magnitude = exponent < 0 ? -exponent : exponent;
   if (magnitude > 999) return fill(field, '*');
 
   const long long mantissa = scale > 0 ? decimals + 2 : decimals + 1;
-  const Body body{mantissa + 4, scale > 0, value == 0 || kept == 0};
-  char* out = place(field, body, std::signbit(value) && value != 0);
+  const Body body{mantissa + 4, scale > 0, value == 0.0 || kept == 0};
+  char* out = place(field, body, std::signbit(value) && value != 0.0);
   if (out == nullptr) return;
   if (scale > 0) {
     out = put_digits(out, s, 1, scale);
@@ -131,10 +117,11 @@ void exponent_field(Real value, long long decimals, long long scale, std::span<c
   *out = static_cast<char>('0' + magnitude % 10);
 }
 
+}  // namespace
+
 // The field is field.size() columns (desc.width by contract); nothing outside
 // it is touched, whatever the descriptor.
-template <class Real>
-void convert(Real value, RealField desc, std::span<char> field) noexcept {
+void convert_real(double value, RealField desc, std::span<char> field) noexcept {
   if (field.empty()) return;
   if (std::isnan(value)) return fill(field, '?');
   if (std::isinf(value)) return fill(field, value > 0 ? '+' : '-');
@@ -145,11 +132,5 @@ void convert(Real value, RealField desc, std::span<char> field) noexcept {
     exponent_field(value, desc.decimals, desc.scale, field);
   }
 }
-
-}  // namespace
-
-void convert_real(float value, RealField desc, std::span<char> field) noexcept { convert(value, desc, field); }
-
-void convert_real(double value, RealField desc, std::span<char> field) noexcept { convert(value, desc, field); }
 
 }  // namespace records

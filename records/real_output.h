@@ -19,9 +19,9 @@ struct RealField {
 
 // Writes `value` into `field`, whose size is exactly desc.width columns:
 // right-aligned digits, blanks on the left, asterisks when it does not fit,
-// '+' or '-' across the field for an infinity and '?' for a NaN.
-void convert_real(float value, RealField desc, std::span<char> field) noexcept;
-// The same for a double-precision value.
+// '+' or '-' across the field for an infinity and '?' for a NaN. A real item
+// (single precision) widens to double without change; a double-precision
+// value goes through the same digits, rounding and layout.
 void convert_real(double value, RealField desc, std::span<char> field) noexcept;
 
 }  // namespace records

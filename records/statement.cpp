@@ -26,9 +26,7 @@ struct OpenStatement {
   std::uint16_t number = 0;
   const Routine* routine = nullptr;
 
-  std::string_view format;
-  int position = 0;  // next token of the format
-  int restart = 0;   // where format reversion resumes: after the '('
+  FormatReader format;  // the format's tokens, from the next one on
   FormatToken descriptor{};
   int repeats_left = 0;
   bool served_data = false;
@@ -148,7 +146,7 @@ const FormatToken& next_descriptor() {
     return statement.descriptor;
   }
   for (;;) {
-    FormatToken token = next_format_token(statement.format, statement.position);
+    FormatToken token = statement.format.next();
     if (token.kind == FormatToken::Kind::data) {
       statement.descriptor = token;
       statement.repeats_left = token.repeat - 1;
@@ -158,7 +156,7 @@ const FormatToken& next_descriptor() {
     if (token.kind == FormatToken::Kind::close) {
       if (!statement.served_data) fail(error::no_data_descriptor);
       next_record();
-      statement.position = statement.restart;
+      statement.format.restart();
       continue;
     }
     carry_out(token);
@@ -170,7 +168,7 @@ const FormatToken& next_descriptor() {
 void finish_format() {
   if (statement.repeats_left > 0) return;
   for (;;) {
-    FormatToken token = next_format_token(statement.format, statement.position);
+    FormatToken token = statement.format.next();
     if (token.kind == FormatToken::Kind::data || token.kind == FormatToken::Kind::close) return;
     carry_out(token);
   }
@@ -185,9 +183,8 @@ void begin(const Statement& s, Direction direction) {
   statement.served_data = false;
   statement.scale = 0;
   if (!statement.list_directed) {
-    statement.format = *s.format;
-    if (int error = check_format(statement.format); error != 0) fail(error);
-    statement.position = statement.restart = format_start(statement.format);
+    statement.format = FormatReader(*s.format);
+    if (int error = statement.format.error(); error != 0) fail(error);
   }
 }
 

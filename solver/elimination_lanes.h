@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "records/bit_cast.h"
 #include "solver/elimination.h"
 #include "solver/extended.h"
 #include "solver/gaussj.h"
@@ -174,11 +175,11 @@ typename V::Integers spread(std::int32_t v) {
 }
 template <class V>
 typename V::Reals spread(float v) {
-  return typename V::Reals(spread<V>(__builtin_bit_cast(std::int32_t, v)));
+  return typename V::Reals(spread<V>(records::bit_cast<std::int32_t>(v)));
 }
 template <class V>
 typename V::Doubles spread(double v) {
-  return typename V::Doubles(typename V::Longs{} + __builtin_bit_cast(std::int64_t, v));
+  return typename V::Doubles(typename V::Longs{} + records::bit_cast<std::int64_t>(v));
 }
 
 // Lane k is k.

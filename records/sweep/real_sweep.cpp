@@ -12,7 +12,6 @@
 // Prints progress on standard error, each mismatch (up to 50) with its bit
 // pattern, and a summary; exits with 0 when nothing differed, 1 otherwise.
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "records/bit_cast.h"
 #include "records/real_digits.h"
 #include "records/real_output.h"
 #include "records/tests/real_reference.h"
@@ -54,8 +54,7 @@ struct Sweep {
   std::mutex report;
 };
 
-void report(Sweep& sweep, std::uint32_t bits, const char* what, std::string_view got,
-            std::string_view want) {
+void report(Sweep& sweep, std::uint32_t bits, const char* what, std::string_view got, std::string_view want) {
   if (sweep.mismatches.fetch_add(1) >= reported_limit) return;
   std::lock_guard lock(sweep.report);
   std::fprintf(stderr, "\nmismatch: bits 0x%08x %s: got \"%.*s\", reference \"%.*s\"\n", bits, what,
@@ -65,7 +64,7 @@ void report(Sweep& sweep, std::uint32_t bits, const char* what, std::string_view
 void check(Sweep& sweep, std::uint32_t bits) {
   const std::uint32_t magnitude = bits & 0x7fffffffu;
   const bool finite = magnitude < 0x7f800000u;
-  const float value = std::bit_cast<float>(bits);
+  const float value = records::bit_cast<float>(bits);
 
   reference::Significand s{};
   if (finite) {
@@ -83,10 +82,9 @@ void check(Sweep& sweep, std::uint32_t bits) {
     char field[16];
     records::convert_real(value, d.field, std::span(field, static_cast<std::size_t>(d.field.width)));
     const char layout = d.field.layout == records::RealLayout::fixed ? 'F' : 'E';
-    const std::string want =
-        finite ? reference::field(s, (bits >> 31) != 0 && magnitude != 0, layout, d.field.width,
-                                  d.field.decimals, d.field.scale)
-               : reference::field(bits, layout, d.field.width, d.field.decimals, d.field.scale);
+    const std::string want = finite ? reference::field(s, (bits >> 31) != 0 && magnitude != 0, layout, d.field.width,
+                                                       d.field.decimals, d.field.scale)
+                                    : reference::field(bits, layout, d.field.width, d.field.decimals, d.field.scale);
     const std::string_view got(field, static_cast<std::size_t>(d.field.width));
     if (got != want) report(sweep, bits, d.name, got, want);
   }
@@ -162,18 +160,18 @@ int main(int argc, char** argv) {
     const double eta = done == 0 ? 0.0 : seconds * static_cast<double>(total - done) / static_cast<double>(done);
     std::lock_guard lock(sweep.report);
     std::fprintf(stderr, "\r  %6.2f%%  %llu patterns  %.0f s elapsed, about %.0f s left, %llu mismatches ",
-                 100.0 * static_cast<double>(done) / static_cast<double>(total),
-                 static_cast<unsigned long long>(done), seconds, eta,
-                 static_cast<unsigned long long>(sweep.mismatches.load()));
+                 100.0 * static_cast<double>(done) / static_cast<double>(total), static_cast<unsigned long long>(done),
+                 seconds, eta, static_cast<unsigned long long>(sweep.mismatches.load()));
   }
   for (std::thread& t : pool) t.join();
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::uint64_t mismatches = sweep.mismatches.load();
   std::fprintf(stderr, "\n");
-  std::printf("real_sweep: %llu patterns, %llu fields and the digits of each finite one compared in %.1f s: "
-              "%llu mismatches\n",
-              static_cast<unsigned long long>(total), static_cast<unsigned long long>(3 * total), seconds,
-              static_cast<unsigned long long>(mismatches));
+  std::printf(
+      "real_sweep: %llu patterns, %llu fields and the digits of each finite one compared in %.1f s: "
+      "%llu mismatches\n",
+      static_cast<unsigned long long>(total), static_cast<unsigned long long>(3 * total), seconds,
+      static_cast<unsigned long long>(mismatches));
   return mismatches == 0 ? 0 : 1;
 }

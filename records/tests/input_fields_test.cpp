@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
+
+#include "records/bit_cast.h"
 
 namespace {
 
@@ -145,7 +150,7 @@ constexpr RealCase real_cases[] = {
     {"7e-46", 10, 0, 0, 0.0f},
     {"-1e-46", 10, 0, 0, -0.0f},
     {"1e-40", 10, 0, 0, 0x1.16c2p-133f},
-    {"17e11", 10, 0, 0, 0x1.8bcfe6p+40f},      // 1e11 is no float
+    {"17e11", 10, 0, 0, 0x1.8bcfe6p+40f},        // 1e11 is no float
     {"16777217e-1", 11, 0, 0, 0x1.99999cp+20f},  // nor is 16777217
     // 18 significant digits: 16777217 lies halfway between two floats.
     {"16777217", 10, 0, 0, 0x1p+24f},
@@ -169,10 +174,8 @@ TEST(RealField, ConvertsToTheNearestFloatOrFailsAndKeepsTheItem) {
   for (const RealCase& c : real_cases) {
     const std::string field = field_of(c.typed, c.width);
     float value = kept;
-    EXPECT_EQ(records::read_real_field(field, c.decimals, value), c.error)
-        << shown(field) << " d=" << c.decimals;
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(value),
-              std::bit_cast<std::uint32_t>(c.error == 0 ? c.value : kept))
+    EXPECT_EQ(records::read_real_field(field, c.decimals, value), c.error) << shown(field) << " d=" << c.decimals;
+    EXPECT_EQ(records::bit_cast<std::uint32_t>(value), records::bit_cast<std::uint32_t>(c.error == 0 ? c.value : kept))
         << shown(field) << " d=" << c.decimals << ": " << value;
   }
 }
@@ -180,17 +183,54 @@ TEST(RealField, ConvertsToTheNearestFloatOrFailsAndKeepsTheItem) {
 // Every float with a short decimal form reads back as itself, whatever the
 // form it is typed in.
 TEST(RealField, ReadsBackShortestDecimalForms) {
-  const float samples[] = {1.0f, 0.1f, 3.14159265f, 1e-30f, 6.02214e23f, 0x1.fffffep+127f,
-                           0x1p-126f, 0x1.fffffcp-127f, 0x1p-149f, 123456.789f, 7e-5f};
+  const float samples[] = {
+      1.0f,      0.1f,        3.14159265f, 1e-30f, 6.02214e23f, 0x1.fffffep+127f, 0x1p-126f, 0x1.fffffcp-127f,
+      0x1p-149f, 123456.789f, 7e-5f};
   for (const float sample : samples) {
     for (const char* format : {"%.9g", "%.9e", "%.25g", "%.60f"}) {
       char typed[128];
       std::snprintf(typed, sizeof typed, format, sample);
       float value = 0.0f;
       ASSERT_EQ(records::read_real_field(typed, 0, value), 0) << typed;
-      EXPECT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(sample))
-          << typed;
+      EXPECT_EQ(records::bit_cast<std::uint32_t>(value), records::bit_cast<std::uint32_t>(sample)) << typed;
     }
+  }
+}
+
+// Up to 18 significant digits under every exponent that reaches the float
+// range, and decimal forms of the midpoints between neighbouring floats cut
+// to 17 and 18 digits (just below, at or just above a tie), against the C
+// library's correctly rounded strtof.
+TEST(RealField, RandomDigitsAndMidpointsMatchCorrectRounding) {
+  std::mt19937_64 random(31);
+  int mismatches = 0;
+  auto check = [&](const char* typed) {
+    float value = 0.0f;
+    const float expected = std::strtof(typed, nullptr);
+    if (records::read_real_field(typed, 0, value) != 0 ||
+        records::bit_cast<std::uint32_t>(value) != records::bit_cast<std::uint32_t>(expected)) {
+      if (++mismatches <= 10) ADD_FAILURE() << typed << ": " << std::hexfloat << value << ", nearest " << expected;
+    }
+  };
+  char typed[64];
+  for (int i = 0; i < 200'000 && mismatches == 0; ++i) {
+    const int count = 1 + static_cast<int>(random() % 18);
+    const unsigned long long digits = random() % 1'000'000'000'000'000'000ull;
+    const int exponent = static_cast<int>(random() % 90) - 65;
+    std::snprintf(typed, sizeof typed, "%.*llue%d", count,
+                  digits % static_cast<unsigned long long>(std::pow(10.0, count)), exponent);
+    check(typed);
+    const float f = records::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7f7fffffu));
+    const double midpoint =
+        (static_cast<double>(f) + static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) / 2;
+    for (const int precision : {16, 17}) {
+      std::snprintf(typed, sizeof typed, "%.*e", precision, midpoint);
+      check(typed);
+    }
+    // The first 17 digits of the midpoint, then a 1 in the 18th place.
+    std::snprintf(typed, sizeof typed, "%.16e", midpoint);
+    const std::string above = std::string(typed, 18) + "1" + std::strchr(typed, 'e');
+    check(above.c_str());
   }
 }
 
@@ -201,7 +241,7 @@ struct TextCase {
 };
 
 constexpr TextCase text_cases[] = {
-    {"y", 1, "y"},   {"Y", 1, "Y"},    {" ", 1, " "},       {"ABC", 2, "BC"},
+    {"y", 1, "y"},     {"Y", 1, "Y"},  {" ", 1, " "},       {"ABC", 2, "BC"},
     {"AB", 4, "AB  "}, {"", 3, "   "}, {"ABCD", 4, "ABCD"}, {"A", 0, ""},
 };
 

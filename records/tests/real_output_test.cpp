@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "records/bit_cast.h"
 #include "records/real_digits.h"
 #include "records/tests/real_reference.h"
 
@@ -29,15 +29,15 @@ std::string convert(float value, char layout, int width, int decimals, int scale
   convert_real(value, desc, std::span(buffer).subspan(guard, static_cast<std::size_t>(width)));
   for (int i = 0; i < guard; ++i) {
     if (buffer[i] != '#' || buffer[buffer.size() - 1 - i] != '#') {
-      ADD_FAILURE() << "write outside the field for " << value << " under " << layout << width
-                    << '.' << decimals << " k=" << scale;
+      ADD_FAILURE() << "write outside the field for " << value << " under " << layout << width << '.' << decimals
+                    << " k=" << scale;
       break;
     }
   }
   return std::string(buffer.begin() + guard, buffer.end() - guard);
 }
 
-float from_bits(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+float from_bits(std::uint32_t bits) { return bit_cast<float>(bits); }
 
 struct Case {
   float value;
@@ -51,8 +51,8 @@ struct Case {
 void expect_fields(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     EXPECT_EQ(convert(c.value, c.layout, c.width, c.decimals, c.scale), c.expected)
-        << c.value << " (" << std::hexfloat << c.value << std::defaultfloat << ") under "
-        << c.layout << c.width << '.' << c.decimals << " k=" << c.scale;
+        << c.value << " (" << std::hexfloat << c.value << std::defaultfloat << ") under " << c.layout << c.width << '.'
+        << c.decimals << " k=" << c.scale;
   }
 }
 
@@ -146,7 +146,7 @@ TEST(FixedField, NoMinusSignWhenEveryDigitIsZero) {
       {-0.000004f, 'F', 10, 5, 0, "   0.00000"},
       {-0.0f, 'F', 10, 5, 0, "   0.00000"},
       {-0.0000009f, 'F', 10, 5, 0, "   0.00000"},  // e + d < 0: zero, no rounding
-      {-0.000006f, 'F', 10, 5, 0, "  -0.00001"},  // rounds up into the last place
+      {-0.000006f, 'F', 10, 5, 0, "  -0.00001"},   // rounds up into the last place
       {-0.4f, 'F', 3, 0, 0, " 0."},
       {-0.6f, 'F', 3, 0, 0, "-1."},
   });
@@ -196,8 +196,7 @@ TEST(FixedField, WideFieldsShowThe18DigitsThenZeros) {
       {1.0f / 3.0f, 'F', 34, 30, 0, "  0.333333343267440796000000000000"},
       {std::ldexp(1.0f, -26), 'F', 30, 25, 0, "   0.0000000149011611938476562"},
       {16777216.0f, 'F', 12, 2, 0, " 16777216.00"},
-      {std::numeric_limits<float>::max(), 'F', 42, 0, 0,
-       "  340282346638528860000000000000000000000."},
+      {std::numeric_limits<float>::max(), 'F', 42, 0, 0, "  340282346638528860000000000000000000000."},
   });
 }
 
@@ -340,8 +339,8 @@ int compare(std::uint32_t bits, std::initializer_list<Descriptor> descriptors) {
       const DigitString s = decimal_digits(value);
       const std::string want = expected.digits == 0 ? std::string(18, '0') : std::to_string(expected.digits);
       if (digits_text(s) != want || s.exponent != expected.exponent) {
-        ADD_FAILURE() << std::hex << "bits " << b << std::dec << ": digits " << digits_text(s) << " E"
-                      << s.exponent << ", reference " << want << " E" << expected.exponent;
+        ADD_FAILURE() << std::hex << "bits " << b << std::dec << ": digits " << digits_text(s) << " E" << s.exponent
+                      << ", reference " << want << " E" << expected.exponent;
         ++mismatches;
       }
     }
@@ -349,9 +348,8 @@ int compare(std::uint32_t bits, std::initializer_list<Descriptor> descriptors) {
       const std::string got = convert(value, d.layout, d.width, d.decimals, d.scale);
       const std::string want = reference::field(b, d.layout, d.width, d.decimals, d.scale);
       if (got != want) {
-        ADD_FAILURE() << std::hex << "bits " << b << std::dec << " under " << d.layout << d.width << '.'
-                      << d.decimals << " k=" << d.scale << ": \"" << got << "\", reference \"" << want
-                      << '"';
+        ADD_FAILURE() << std::hex << "bits " << b << std::dec << " under " << d.layout << d.width << '.' << d.decimals
+                      << " k=" << d.scale << ": \"" << got << "\", reference \"" << want << '"';
         ++mismatches;
       }
       if (mismatches > 20) return mismatches;
@@ -361,11 +359,19 @@ int compare(std::uint32_t bits, std::initializer_list<Descriptor> descriptors) {
 }
 
 constexpr std::initializer_list<Descriptor> sampled = {
-    f10_5, f9_5, e12_4, {'E', 12, 4, 0}, {'F', 40, 30, 0}, {'E', 30, 20, 1},
-    {'F', 14, 3, 4}, {'E', 15, 6, -2}, {'F', 12, 8, -3}, {'E', 16, 6, 3},
+    f10_5,
+    f9_5,
+    e12_4,
+    {'E', 12, 4, 0},
+    {'F', 40, 30, 0},
+    {'E', 30, 20, 1},
+    {'F', 14, 3, 4},
+    {'E', 15, 6, -2},
+    {'F', 12, 8, -3},
+    {'E', 16, 6, 3},
 };
 
-std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t bits_of(float f) { return bit_cast<std::uint32_t>(f); }
 
 TEST(AgainstReference, PowersOfTwoAndTen) {
   int mismatches = 0;
@@ -374,7 +380,8 @@ TEST(AgainstReference, PowersOfTwoAndTen) {
     char text[16];
     std::snprintf(text, sizeof text, "1e%d", p);
     const float nearest = std::strtof(text, nullptr);
-    for (const float f : {nearest, std::nextafter(nearest, 0.0f), std::nextafter(nearest, std::numeric_limits<float>::infinity())}) {
+    for (const float f :
+         {nearest, std::nextafter(nearest, 0.0f), std::nextafter(nearest, std::numeric_limits<float>::infinity())}) {
       mismatches += compare(bits_of(f), sampled);
     }
   }
@@ -389,7 +396,8 @@ int compare_around_boundary(unsigned long long n, int exponent, std::initializer
   float f = std::strtof(text, nullptr);
   for (int i = 0; i < 2; ++i) f = std::nextafter(f, 0.0f);
   int mismatches = 0;
-  for (int i = 0; i < 5; ++i, f = std::nextafter(f, std::numeric_limits<float>::infinity())) mismatches += compare(bits_of(f), d);
+  for (int i = 0; i < 5; ++i, f = std::nextafter(f, std::numeric_limits<float>::infinity()))
+    mismatches += compare(bits_of(f), d);
   return mismatches;
 }
 
