@@ -46,7 +46,7 @@ constexpr std::uint64_t reported_limit = 50;
 
 struct Sweep {
   std::uint64_t first;
-  std::uint64_t end;  // one past the last pattern
+  std::uint64_t end;       // one past the last pattern
   std::uint64_t step = 1;  // pattern = index * step (mod 2^32)
   std::atomic<std::uint64_t> next;
   std::atomic<std::uint64_t> done{0};
