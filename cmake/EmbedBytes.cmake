@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the bytes of INPUT to OUTPUT as a comma-separated list of numbers,
 # for the initialiser of a char array:
 #   cmake -DINPUT=file -DOUTPUT=file.inc -P EmbedBytes.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform of the run: the build's own implementation unless a test or
 // a fuzz target has installed another.
 #include "records/platform.h"

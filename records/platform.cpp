@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX implementation of the platform interface: every system call of
 // the record layer and the date stamp is made here, once per operation.
 #include "records/platform.h"

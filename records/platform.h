@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system as the record layer and the date stamp see it: one
 // small interface, in the manner of a virtual file system. Every call that
 // the layer, the date stamp and the programs make to the system goes through

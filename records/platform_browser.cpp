@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform of a run in a web page: the program is a WebAssembly module
 // and its "operating system" is the page that started it.
 //

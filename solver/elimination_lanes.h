@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The elimination of GAUSSJ over vectors of W reals, included by one
 // translation unit per instruction set (elimination_baseline.cpp,
 // elimination_avx2.cpp), each built with its own target options.

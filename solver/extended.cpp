@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extended-precision update with double arithmetic, and its rare case.
 #include "solver/extended.h"
 

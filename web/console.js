@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console the programs were written for, in a web page: a terminal that
 // echoes and edits what is typed and shows what the programs write, and the
 // host of one run of a program module (its standard streams, its break key,

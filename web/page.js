@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page: a choice of program, the --accuracy switch, Run and Share, the
 // terminal, and the links that run a session by themselves:
 //

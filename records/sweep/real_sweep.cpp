@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares convert_real with the reference conversion for every bit pattern
 // in a range (all 2^32 by default) under F10.5, F9.5 and 1PE12.4, and the
 // 18-digit string of every finite pattern, spread over threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser tests share: where things are, headless Chromium, the
 // native programs, the links that run a session, and the closing tally.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as a person uses it, through the DevTools protocol: VELM3
 // started from the keyboard, a whole session typed (with a Backspace edit),
 // its link shared and replayed; a typo that ends in a failure report; the

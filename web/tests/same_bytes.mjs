@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's programs against the native ones: for each session, standard
 // output, standard error and the exit code of the browser's run (read
 // through a link, with chromium --dump-dom) equal those of the native

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A throwaway static server for the browser tests: serves one folder on a
 // free port of 127.0.0.1, as any static web server would (no special
 // headers), until stopped.

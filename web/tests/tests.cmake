@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The browser tests (label "browser", run by ctest --preset wasm): headless
 # Chromium against the page served from build-wasm/web by a throwaway local
 # server, compared with the native programs of VELM_NATIVE_BIN.
