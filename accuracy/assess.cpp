@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "accuracy/assess.h"
 
 #include <algorithm>

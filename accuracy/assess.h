@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How good is a solution that single-precision elimination found?
 //
 // A and b are the stored system, the single-precision values the solver

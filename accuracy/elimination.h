@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fraction-free Gauss-Jordan elimination on an integer matrix.
 #pragma once
 

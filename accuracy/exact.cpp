@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "accuracy/exact.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact arithmetic on the values that single precision can hold.
 //
 // Every finite float is a binary fraction m x 2^e with |m| < 2^24, so sums,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The condition number of the exact Hilbert matrix H(i, j) = 1 / (i + j - 1).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Hilbert experiment's figures against the order, as an SVG picture:
 // text that a browser shows, written by our own code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the exact accuracy report costs: the whole assessment of one order-32
 // Hilbert system as VELM5 stores and solves it (elimination on integers,
 // the exact inverse, every figure), and the exact condition number of H(32).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F10.0 field conversion against skipping the field's leading blanks and
 // calling std::from_chars on the rest, on the same ten columns: the replies
 // a user types to the coefficient prompts ("typical"), and fields of 8 to 10

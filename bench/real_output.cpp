@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real output fields: convert_real against std::to_chars with the same
 // precision, each writing into the same field of w columns (to_chars's text
 // right-aligned, blanks on the left, asterisks when it is longer), on one

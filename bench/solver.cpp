@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GAUSSJ against the same elimination in plain single precision (the same
 // loops and vectors, a rounded product and a rounded difference) and against
 // the scalar elimination on the x87 unit it replaced; orders 8 and 32, one

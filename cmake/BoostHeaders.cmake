@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # velm_boost_headers: Boost's header-only libraries (Multiprecision) for the
 # accuracy report. A native build takes them from the installed package.
 # A cross build (aarch64, the browser) gets the host's boost/ header folder

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package: `cpack -G DEB` in the build tree makes
 # velm_<version>_<arch>.deb with the programs in /usr/bin, their catalogue in
 # /usr/share/velm (where the programs look for it, ../share/velm from their

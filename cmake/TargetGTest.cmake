@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest for a cross build, built with the cross toolchain from the sources
 # that Debian's googletest package installs. Hooked in by the aarch64 preset
 # right after project(); the later find_package(GTest) is then answered by

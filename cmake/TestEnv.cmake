@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Test support: velm_test_env, what test code needs to know about the machine
 # its programs run on (every test target links it), and velm_discover_tests.
 #

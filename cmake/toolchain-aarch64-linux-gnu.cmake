@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for aarch64 Linux with Debian's g++-aarch64-linux-gnu; the target
 # binaries run under qemu-user with the cross sysroot /usr/aarch64-linux-gnu.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system clock as local date and time, read through the platform of the
 // run: each query reads the clock once. If the clock cannot be read, every
 // argument is set to 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The date stamp printed first by every program, and the clock queries behind
 // it. All arguments are passed by reference; a text argument points to at
 // least the number of characters the routine declares for it.

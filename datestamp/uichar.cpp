@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "datestamp/datestamp.h"
 
 namespace {

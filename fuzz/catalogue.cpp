@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the message catalogue scanner on bytes of its own.
 //
 // Input: byte 0 chooses the wanted number (below 17: the error numbers of

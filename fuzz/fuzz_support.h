@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a fuzz target needs around the record layer: a failure report that
 // returns to the target as an outcome, standard output and standard error
 // kept in memory, and standard input made from the fuzz input's bytes. All of

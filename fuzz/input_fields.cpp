@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: one input field under I, F or A, converted directly.
 //
 // Input: byte 0 chooses the descriptor (I, F or A), byte 1 the F decimals or

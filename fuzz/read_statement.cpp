@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: whole read statements on standard input.
 //
 // Input: byte 0 chooses how standard input is given (bit 0: a regular file,

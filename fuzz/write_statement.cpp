@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: a write statement with any format text and any items.
 //
 // Input: byte 0 and byte 1 say how standard output takes the record bytes

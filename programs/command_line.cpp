@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programs/command_line.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' command line: --help (-h), --version, --accuracy and, for
 // VELM5, --plot FILE (or --plot=FILE); "--" ends the options. Without
 // arguments a program runs exactly as it always has.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way this project reinterprets the bits of a value. Some C++
 // libraries that the programs are built with (libc++ 13) lack std::bit_cast;
 // clang and gcc both provide the builtin that it is made of.

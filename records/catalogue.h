@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message catalogue: one text per error number, looked up only while a
 // failure report is written.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decimal text of an integer, as the record layer writes integers and numbers
 // in its messages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error numbers of the record layer, each with a message of its own in
 // the message catalogue (messages/velm-messages.txt). The one list of them:
 // tests and fuzz targets take theirs from here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanning of format texts: a parenthesised list of literals, I, F, E and A
 // descriptors with optional repeat counts, scale factors (kP) and slashes.
 // Blanks outside literals are ignored, letters may be either case, and commas

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion of input fields: I, F and A.
 #include "records/errors.h"
 #include "records/input_fields.h"

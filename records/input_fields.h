@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion of one input field into its item. A field is exactly the w
 // columns of its descriptor; columns beyond the end of the typed line have
 // already been filled with blanks by the caller.

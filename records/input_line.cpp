@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking one input record from standard input without reading past its end.
 //
 // Whatever a run does not read stays on standard input for the next reader,

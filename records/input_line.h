@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking one input record (one line) from standard input.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX implementation of the platform interface: every system call of
 // the record layer and the date stamp is made here, once per operation.
 #include "records/platform.h"
@@ -188,18 +189,11 @@ class PosixPlatform final : public Platform {
 };
 
 constinit PosixPlatform posix_platform;
-Platform* installed = nullptr;
 
 }  // namespace
 
 Platform& posix() noexcept { return posix_platform; }
 
-Platform& current() noexcept { return installed != nullptr ? *installed : posix_platform; }
-
-Platform* install(Platform* platform) noexcept {
-  Platform* previous = installed;
-  installed = platform;
-  return previous;
-}
+Platform& native() noexcept { return posix_platform; }
 
 }  // namespace records::platform

@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: MIT
 // The operating system as the record layer and the date stamp see it: one
 // small interface, in the manner of a virtual file system. Every call that
 // the layer, the date stamp and the programs make to the system goes through
 // the Platform of the run; nothing else in them includes a system header.
 //
-// posix() is the default. A test or a fuzz target installs its own
-// implementation with install() to script what the system returns (the n-th
-// write refused, short, interrupted or not ready; input from memory, cut at
-// any byte, failing with EIO; a catalogue missing, unreadable, endless; no
-// floating-point unit) and to turn the end of the run into a return to the
-// test.
+// native() is the default: posix(), or the web page's in the browser build.
+// A test or a fuzz target installs its own implementation with install() to
+// script what the system returns (the n-th write refused, short, interrupted
+// or not ready; input from memory, cut at any byte, failing with EIO; a
+// catalogue missing, unreadable, endless; no floating-point unit) and to turn
+// the end of the run into a return to the test.
 //
 // Each operation is one attempt: retrying an interrupted call, waiting on a
 // stream that is not ready and continuing a short write are the layer's
@@ -161,11 +162,15 @@ class Platform {
 // The POSIX implementation.
 Platform& posix() noexcept;
 
-// The platform of the run: posix() unless a test installed another.
+// The implementation for the machine the build is for: posix(), or in the
+// browser build the web page's (records/platform_browser.cpp).
+Platform& native() noexcept;
+
+// The platform of the run: native() unless a test installed another.
 Platform& current() noexcept;
 
-// Makes `platform` the platform of the run (null: posix()); returns the one
-// it replaces (null for posix()). Tests only; the programs never call it.
+// Makes `platform` the platform of the run (null: native()); returns the one
+// it replaces (null for native()). Tests only; the programs never call it.
 Platform* install(Platform* platform) noexcept;
 
 }  // namespace records::platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/real_digits.h"
 
 #include <bit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decimal digits of a real and their rounding to an output field: the
 // only place where the F and E conversions round.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/real_output.h"
 
 #include <algorithm>

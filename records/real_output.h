@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion of a real item into its F or E output field.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record layer: every line that a program shows or reads is one statement
 // made of a begin operation, one transfer per item and end_statement.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ends of a run: the failure report, the stop, the break key, and the
 // start that prepares them.
 #include "records/report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ends of a run inside the record layer: the failure report, the stop
 // and the break key, and the open console line that each of them closes.
 #pragma once

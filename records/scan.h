@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanning of the texts the record layer reads: format texts and input
 // fields. Both skip blanks (spaces and tabs) in the same places, take an
 // optional sign the same way and read decimal digits.

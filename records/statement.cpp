@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Write and read statements: the format state of the one open statement,
 // the record under construction, and what a record becomes on the console.
 #include <algorithm>

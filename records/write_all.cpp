@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/write_all.h"
 
 #include <algorithm>

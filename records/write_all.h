@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing to standard output or standard error until every byte is taken:
 // the record layer's decisions about what one write attempt returns.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two-dimensional arrays of the programs and the solver are stored column by
 // column: element (i, j), counted from 1, of an array with `rows` rows is at
 // position (j - 1) * rows + (i - 1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of the elimination's instruction set for the running CPU.
 #include "solver/elimination.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps 2 to 4 of GAUSSJ (pivot search, interchanges, normalisation,
 // reduction, unscrambling) built for several instruction sets, and the
 // choice among them for the running CPU.

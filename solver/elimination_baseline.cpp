@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The elimination on the instruction set every CPU of the target has: four
 // lanes, SSE2 on x86-64, NEON on aarch64.
 #include "solver/elimination_lanes.h"

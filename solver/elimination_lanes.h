@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The elimination of GAUSSJ over vectors of W reals, included by one
 // translation unit per instruction set (elimination_baseline.cpp,
 // elimination_avx2.cpp), each built with its own target options.
@@ -34,6 +35,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "records/bit_cast.h"
 #include "solver/elimination.h"
 #include "solver/extended.h"
 #include "solver/gaussj.h"
@@ -174,11 +176,11 @@ typename V::Integers spread(std::int32_t v) {
 }
 template <class V>
 typename V::Reals spread(float v) {
-  return typename V::Reals(spread<V>(__builtin_bit_cast(std::int32_t, v)));
+  return typename V::Reals(spread<V>(records::bit_cast<std::int32_t>(v)));
 }
 template <class V>
 typename V::Doubles spread(double v) {
-  return typename V::Doubles(typename V::Longs{} + __builtin_bit_cast(std::int64_t, v));
+  return typename V::Doubles(typename V::Longs{} + records::bit_cast<std::int64_t>(v));
 }
 
 // Lane k is k.

@@ -1,16 +1,18 @@
+// SPDX-License-Identifier: MIT
 // The extended-precision update with double arithmetic, and its rare case.
 #include "solver/extended.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+
+#include "records/bit_cast.h"
 
 namespace solver {
 
 float extended_update_soft(float a, float d, float x) {
   const double p = static_cast<double>(d) * static_cast<double>(x);
   const double s = static_cast<double>(a) - p;
-  if ((std::bit_cast<std::uint64_t>(s) & midpoint_clear_bits) != 0) return static_cast<float>(s);
+  if ((records::bit_cast<std::uint64_t>(s) & midpoint_clear_bits) != 0) return static_cast<float>(s);
   return detail::extended_update_near_midpoint(static_cast<double>(a), p, s);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one compound assignment of the elimination, a - d * x, evaluated the
 // way every assignment of the programs is: from single-precision operands in
 // extended precision (64-bit significand, round to nearest), the result

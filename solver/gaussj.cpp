@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GAUSSJ: the elimination for this CPU, and the singular record.
 #include "solver/gaussj.h"
 

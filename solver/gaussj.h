@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The linear solver: in-place Gauss-Jordan elimination with full pivoting
 // for several right-hand sides, and the exchange of two reals it uses.
 #pragma once

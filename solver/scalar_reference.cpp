@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "solver/scalar_reference.h"
 
 #include <cmath>

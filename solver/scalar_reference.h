@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The elimination as GAUSSJ did it before it was vectorised: row by row,
 // one scalar update at a time, on the x87 unit where there is one (with the
 // software rule elsewhere). Not part of the programs: it is the reference

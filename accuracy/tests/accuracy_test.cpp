@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The accuracy report's exact arithmetic, against values known by hand and
 // against a plain rational elimination.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DINPUT=file -DOUTPUT=header -P embed.cmake: the file's bytes as the
 # array `velm5_transcript` (no terminating zero).
 file(READ ${INPUT} bytes HEX)

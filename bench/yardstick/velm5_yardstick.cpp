@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for a VELM5 run as a process: a static program that computes
 // nothing and makes the writes a VELM5 run makes, with the same bytes (those
 // of the golden transcript, whose date is ten letters D), one writev(2) per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ACCURACY: with --accuracy, after each evaluation of VELM3 and VELM4, how
 // good the solution (or the inverse) is, from the exact figures of
 // accuracy/assess.h. Its records are statements of its own, the same in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The call sites of the interactive solvers, as the failure report quotes
 // them ("Called at VELM3    + 0x00010"). Both main routines use the same
 // numbers; INPUT and OUTPUT call no routine of their own.

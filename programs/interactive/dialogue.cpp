@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "programs/interactive/dialogue.h"
 
 #include <span>

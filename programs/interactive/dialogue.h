@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What VELM3 and VELM4 have in common: the settings block, the start of the
 // run, the entry of one equation, the copies into the working arrays, the
 // echo of a row and the evaluation loop.

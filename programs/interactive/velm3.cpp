@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELM3: asks for a system of 2 to 8 linear equations with one constant
 // vector, solves it by Gauss-Jordan elimination, prints the system and the
 // solution, and offers to evaluate another one.

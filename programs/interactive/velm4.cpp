@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELM4: the dialogue of VELM3 for 0 to 3 constant vectors at once. For 1 to
 // 3 vectors it prints the system and the solution for every vector; for 0 it
 // prints the inverse of the coefficient matrix.

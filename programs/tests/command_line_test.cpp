@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line as the programs read it, argument by argument.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ASSESS and ACCURACY of VELM5: with --accuracy, a table of how good the
 // solution of every order is, after the classic output; with --plot, the
 // same figures for the picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two builds of VELM5. Everything that differs between them is here;
 // the build chooses one with VELM5_NMAX (32 or 24).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // INPUT and OUTPUT of VELM5: the Hilbert system of one order and its report.
 #include "programs/velm5/configuration.h"
 #include "records/records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program VELM5: its main routine.
 #include "programs/velm5/configuration.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // With --plot FILE: the figures of every order as an SVG picture in FILE,
 // created before the run and written after the classic output.
 #include <cstring>

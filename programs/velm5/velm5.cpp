@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELM5: the Hilbert systems of every order from 2 to NMAX, built with
 // right-hand sides whose exact solution is all ones, solved in single
 // precision and reported order by order.

@@ -1,8 +1,14 @@
+// SPDX-License-Identifier: MIT
 // Compares convert_real with the reference conversion for every bit pattern
 // in a range (all 2^32 by default) under F10.5, F9.5 and 1PE12.4, and the
 // 18-digit string of every finite pattern, spread over threads.
 //
 //   real_sweep [--threads N] [FIRST LAST]     (FIRST, LAST: hex bit patterns)
+//   real_sweep [--threads N] --sample COUNT
+//
+// A sample takes COUNT patterns k * STEP (mod 2^32), k = 0 ... COUNT - 1, with
+// STEP the odd number nearest above 2^32 / COUNT: spread evenly over every
+// exponent and sign, and with every pattern of low bits.
 //
 // Prints progress on standard error, each mismatch (up to 50) with its bit
 // pattern, and a summary; exits with 0 when nothing differed, 1 otherwise.
@@ -41,7 +47,8 @@ constexpr std::uint64_t reported_limit = 50;
 
 struct Sweep {
   std::uint64_t first;
-  std::uint64_t end;  // one past the last pattern
+  std::uint64_t end;       // one past the last pattern
+  std::uint64_t step = 1;  // pattern = index * step (mod 2^32)
   std::atomic<std::uint64_t> next;
   std::atomic<std::uint64_t> done{0};
   std::atomic<std::uint64_t> mismatches{0};
@@ -89,7 +96,7 @@ void work(Sweep& sweep) {
     const std::uint64_t begin = sweep.next.fetch_add(chunk);
     if (begin >= sweep.end) return;
     const std::uint64_t end = std::min(begin + chunk, sweep.end);
-    for (std::uint64_t b = begin; b < end; ++b) check(sweep, static_cast<std::uint32_t>(b));
+    for (std::uint64_t b = begin; b < end; ++b) check(sweep, static_cast<std::uint32_t>(b * sweep.step));
     sweep.done.fetch_add(end - begin);
   }
 }
@@ -104,29 +111,43 @@ bool parse_hex(const char* text, std::uint64_t& value) {
 
 int main(int argc, char** argv) {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  std::uint64_t first = 0, last = 0xffffffffu;
+  std::uint64_t first = 0, last = 0xffffffffu, sample = 0;
   std::vector<const char*> range;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+    } else if (std::strcmp(argv[i], "--sample") == 0 && i + 1 < argc) {
+      sample = std::strtoull(argv[++i], nullptr, 10);
     } else {
       range.push_back(argv[i]);
     }
   }
   if ((range.size() != 0 && range.size() != 2) ||
-      (range.size() == 2 && (!parse_hex(range[0], first) || !parse_hex(range[1], last) || first > last))) {
-    std::fprintf(stderr, "usage: %s [--threads N] [FIRST LAST]   (hex bit patterns, inclusive)\n", argv[0]);
+      (range.size() == 2 && (!parse_hex(range[0], first) || !parse_hex(range[1], last) || first > last)) ||
+      (sample != 0 && (!range.empty() || sample > 0x1'0000'0000u))) {
+    std::fprintf(stderr, "usage: %s [--threads N] [FIRST LAST | --sample COUNT]   (hex bit patterns, inclusive)\n",
+                 argv[0]);
     return 2;
   }
 
   Sweep sweep;
+  if (sample != 0) {
+    first = 0;
+    last = sample - 1;
+    sweep.step = (0x1'0000'0000u / sample) | 1;
+  }
   sweep.first = first;
   sweep.end = last + 1;
   sweep.next = first;
   const std::uint64_t total = sweep.end - first;
-  std::printf("real_sweep: patterns 0x%08llx ... 0x%08llx (%llu) under F10.5, F9.5, 1PE12.4, %u threads\n",
-              static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
-              static_cast<unsigned long long>(total), threads);
+  if (sweep.step == 1) {
+    std::printf("real_sweep: patterns 0x%08llx ... 0x%08llx (%llu) under F10.5, F9.5, 1PE12.4, %u threads\n",
+                static_cast<unsigned long long>(first), static_cast<unsigned long long>(last),
+                static_cast<unsigned long long>(total), threads);
+  } else {
+    std::printf("real_sweep: a sample of %llu patterns, every 0x%llx-th, under F10.5, F9.5, 1PE12.4, %u threads\n",
+                static_cast<unsigned long long>(total), static_cast<unsigned long long>(sweep.step), threads);
+  }
   std::fflush(stdout);
 
   const auto start = std::chrono::steady_clock::now();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output item for a double-precision real: the rules of a float's
 // field, with the range and the digits of a double.
 #include <gtest/gtest.h>

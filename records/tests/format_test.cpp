@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Format texts: where their tokens start, and the reader that keeps each
 // format's tokens for the run.
 #include "records/format.h"

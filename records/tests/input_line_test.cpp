@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking input lines, in-process on the scripted platform: standard input as
 // a regular file and as a stream, what each line costs in calls, and every
 // way a read can fail.

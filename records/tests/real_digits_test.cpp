@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digits of double-precision values, against an exact expansion made with
 // Boost.Multiprecision, and the fixed-point shortcut of the field rounding
 // against the two steps it stands for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/tests/real_reference.h"
 
 #include <algorithm>

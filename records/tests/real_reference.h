@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second, slow and plain conversion of reals into F and E fields, kept only
 // to check the record layer's own: the exact decimal value of the float from
 // big-integer arithmetic, rounded to 18 digits, then the rounding to the field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ends of a run in-process on the scripted platform: the failure report
 // and its call chain, the message catalogue's search and its failures, the
 // stop, the break key and what the start of the layer sets up.

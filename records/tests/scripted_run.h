@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run of the record layer inside the test process, on the scripted
 // platform: the project's message catalogue where VELM_MESSAGES names it,
 // and a main routine PROBE that starts the layer and runs the test's body.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Write and read statements run in-process on the scripted platform: the
 // bytes each statement sends, the failures and their reports, and what the
 // layer does with each answer a write call can get.

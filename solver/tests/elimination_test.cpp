@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vectorised elimination of every instruction set against the scalar
 // elimination on the x87 unit (scalar_reference.h), bit for bit: the
 // inverse, the solutions, the pivot bookkeeping and what a singular matrix

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extended-precision update a - d * x: known results, and the software
 // rule and the solver's vector lanes of every instruction set against the x87
 // unit (on x86-64; elsewhere against the software rule) on millions of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GAUSSJ and SWAP: pivot order, interchanges, unscrambling, the singular
 // record, and that the solver stays inside the blocks it is given.
 #include "solver/gaussj.h"

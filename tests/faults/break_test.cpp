@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The break key on the real programs: at every prompt of VELM3 and VELM4,
 // with standard output or standard error blocked, and ignored when the run
 // inherits it ignored.

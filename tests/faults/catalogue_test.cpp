@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The failure report's ways with the message catalogue on the real programs
 // and the real system: copies of the programs in a directory of their own,
 // with or without a catalogue beside them, and catalogues that open but are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/faults/faults_support.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fault tests share: the failure report and the break message as a
 // user sees them, the message catalogue's texts, and the sessions that the
 // interactive programs are fed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of input at every read statement of VELM3 and VELM4: a session
 // cut after each of its lines, through a pipe and from a file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed tree, made in two ways: `cmake --install` of this build tree
 // into a temporary prefix, and the Debian package (built by the CTest
 // fixture package.build) unpacked with dpkg-deb -x into a temporary root.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output as the system can refuse it to the real programs: a full
 // device, a pipe whose reader has gone, a file-size limit; and a
 // non-blocking pipe that only asks the program to wait.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Faults as a user meets them, on the built programs against the real system:
 # refused output (a full device, a gone reader, a file-size limit), a
 # non-blocking pipe, the end of input at every read and input that cannot be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command line for /bin/sh that runs exactly the given words.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELM3 in a real terminal: a tmux server on a private socket runs it in a
 // pseudo-terminal, the test types the answers and reads the screen back, as a
 // user sees it (the terminal's own echo of the typed lines included).

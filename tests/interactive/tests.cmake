@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # VELM3 and VELM4 run as a user would: answers from a file or a pipe, and a
 # session typed into a terminal.
 # The transcripts carry the label end-to-end, the terminal session terminal.

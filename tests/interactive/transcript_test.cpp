@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELM3 and VELM4 fed with answers from a file or a pipe: standard output,
 // standard error and the exit code against the expected transcripts, whole
 // sessions spelled out byte by byte, and how much of its input a run takes.

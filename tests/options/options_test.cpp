@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' command line and the accuracy report, end to end.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The command line of every program, and what --accuracy and --plot add,
 # run as a user would.
 find_program(VELM_XMLLINT xmllint)

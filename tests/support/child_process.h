@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program as a user would: a child process with its own
 // standard streams, whose bytes and exit status the test then compares. The
 // one place where tests start processes; the streams can be made to meet the

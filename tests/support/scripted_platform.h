@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform whose every answer the test scripts: standard input from
 // memory (a regular file or a stream, cut at any byte, failing with EIO),
 // standard output and standard error kept in memory with a plan for each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // INPUT of VELM5 grows the Hilbert system one row and one column at a time.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELM5's plot file through a scripted platform: every answer that creating,
 // writing and closing it can get.
 #include <gtest/gtest.h>

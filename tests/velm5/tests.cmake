@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # VELM5, both builds, run as a user would.
 add_executable(velm5_tests ${CMAKE_CURRENT_LIST_DIR}/velm5_test.cpp)
 target_link_libraries(velm5_tests PRIVATE velm_test_support GTest::gtest_main)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VELM5 as a user runs it: no input, the whole report on standard output,
 // the stop line on standard error, exit code 1.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every write of a whole VELM5 run made to fail in turn, in-process on the
 // scripted platform: the program's routines are linked into this test, one
 // executable per build (VELM5_NMAX).

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The page: a choice of program, the --accuracy switch, Run and Share, the
+// terminal, and the links that run a session by themselves:
+//
+//   index.html?program=velm4&input=<percent-encoded bytes>&args=--accuracy
+//
+// runs the program on exactly those bytes as its standard input (then end of
+// input), shows the session in the terminal, puts standard output and
+// standard error (base64) and the exit code into #velm-stdout, #velm-stderr
+// and #velm-exit, and sets data-state="done" on <body>. "Share" makes such a
+// link of the session just typed. The files a run writes are kept in
+// #velm-files, one <output data-path="..."> each, base64.
+'use strict';
+
+const PROGRAMS = ['velm5', 'velm5-24', 'velm3', 'velm4'];
+
+const EXIT_MEANING = {
+  0: 'ended',
+  1: 'ended normally',
+  2: 'did not accept its arguments',
+  252: 'could not read its message catalogue',
+  254: 'was stopped by the break key',
+  255: 'ended with a failure report',
+};
+
+// Percent-decoding to bytes, as RFC 3986 has it: "%0A" is byte 10, and "+" is
+// a plus sign (answers hold signs: "1e+3"), not a blank as in form data.
+function percentDecodeBytes(text) {
+  const bytes = [];
+  for (let i = 0; i < text.length; i++) {
+    if (text[i] === '%' && /^[0-9A-Fa-f]{2}$/.test(text.substr(i + 1, 2))) {
+      bytes.push(parseInt(text.substr(i + 1, 2), 16));
+      i += 2;
+    } else {
+      bytes.push(...utf8.encode(text[i]));
+    }
+  }
+  return new Uint8Array(bytes);
+}
+
+function percentEncodeBytes(bytes) {
+  let text = '';
+  for (const b of bytes) {
+    const c = String.fromCharCode(b);
+    text += /[A-Za-z0-9\-_.~]/.test(c) ? c : '%' + b.toString(16).toUpperCase().padStart(2, '0');
+  }
+  return text;
+}
+
+// The raw value of each query parameter (not yet decoded).
+function queryParameters() {
+  const params = new Map();
+  for (const pair of location.search.replace(/^\?/, '').split('&')) {
+    if (pair === '') continue;
+    const at = pair.indexOf('=');
+    params.set(at < 0 ? pair : pair.slice(0, at), at < 0 ? '' : pair.slice(at + 1));
+  }
+  return params;
+}
+
+function argumentsFor(program, words) {
+  const args = [...words];
+  // VELM5's plot is drawn under the terminal whenever the accuracy report is on.
+  if (program.startsWith('velm5') && args.includes('--accuracy') && !args.some((a) => a.startsWith('--plot'))) {
+    args.push('--plot=velm5-plot.svg');
+  }
+  return args;
+}
+
+const page = {
+  program: document.getElementById('program'),
+  accuracy: document.getElementById('accuracy'),
+  run: document.getElementById('run'),
+  share: document.getElementById('share'),
+  shareLink: document.getElementById('share-link'),
+  status: document.getElementById('status'),
+  plot: document.getElementById('plot'),
+  terminal: document.getElementById('terminal'),
+  stdout: document.getElementById('velm-stdout'),
+  stderr: document.getElementById('velm-stderr'),
+  exit: document.getElementById('velm-exit'),
+  files: document.getElementById('velm-files'),
+};
+
+const terminal = new ConsoleTerminal(page.terminal);
+let current = null;  // { host, program, args, typed: [Uint8Array] }
+
+function setState(state) { document.body.dataset.state = state; }
+
+// Every file the run writes is kept in #velm-files (base64, by path); an
+// SVG, VELM5's plot, is drawn under the terminal.
+function fileWritten(path, bytes) {
+  const kept = document.createElement('output');
+  kept.dataset.path = path;
+  kept.textContent = bytesToBase64(bytes);
+  page.files.appendChild(kept);
+  if (!path.endsWith('.svg')) return;
+  const image = document.createElement('img');
+  image.src = URL.createObjectURL(new Blob([bytes], { type: 'image/svg+xml' }));
+  image.alt = 'Accuracy of the solutions against the order of the Hilbert system';
+  page.plot.replaceChildren(image);
+  page.plot.hidden = false;
+}
+
+function ended(run, code) {
+  const stderr = new TextDecoder('latin1').decode(run.host.bytes(2));
+  const stop = /Execution terminated : (.*)\r\n/.exec(stderr);
+  const meaning = EXIT_MEANING[code] ?? 'ended';
+  page.status.textContent = `${run.program.toUpperCase()} ${meaning}: exit code ${code}` +
+                            (stop ? ` (${stop[1]})` : '');
+  page.status.dataset.exit = String(code);
+  page.stdout.textContent = bytesToBase64(run.host.bytes(1));
+  page.stderr.textContent = bytesToBase64(run.host.bytes(2));
+  page.exit.textContent = String(code);
+  terminal.accepting = false;
+  terminal.hideCursor();
+  page.share.disabled = false;
+  // The keyboard goes back to the controls: Enter runs again.
+  if (document.activeElement === null || page.terminal.contains(document.activeElement)) page.run.focus();
+  setState('done');
+}
+
+// Starts `program`; `input` is the whole of standard input for a link, or
+// null for a session typed in the terminal.
+async function run(program, words, input) {
+  if (current) current.host.abandon();
+  const echoed = new TextDecoder();  // a link's bytes come one at a time: decode as a stream
+  const session = { program, args: argumentsFor(program, words), words, typed: [] };
+  session.host = new VelmHost({
+    onWrite: (stream, bytes) => terminal.show(bytes),
+    // A link's answers appear as if typed.
+    onConsume: (bytes) => {
+      if (input !== null) terminal.echo(echoed.decode(bytes, { stream: true }).replace(/\n/g, '\r\n'));
+    },
+    onFile: fileWritten,
+    onExit: (code) => ended(session, code),
+  });
+  current = session;
+  terminal.reset();
+  terminal.accepting = input === null;
+  terminal.onLine = (bytes) => { session.typed.push(bytes); session.host.send(bytes); };
+  terminal.onBreak = () => session.host.requestBreak();
+  terminal.onEnd = () => session.host.endInput();
+  page.plot.hidden = true;
+  page.plot.replaceChildren();
+  page.files.replaceChildren();
+  page.status.textContent = `${program.toUpperCase()} is running`;
+  delete page.status.dataset.exit;
+  page.share.disabled = true;
+  page.share.textContent = 'Share';
+  page.shareLink.hidden = true;
+  setState('running');
+  if (input !== null) {
+    session.host.send(input);
+    session.host.endInput();
+  } else {
+    terminal.focus();
+  }
+  try {
+    await startProgram(program, session.args, session.host);
+  } catch (error) {
+    if (error && error.name === 'ExitStatus') return;
+    page.status.textContent = `${program.toUpperCase()} could not start: ${error}`;
+    setState('failed');
+  }
+}
+
+function shareLink(session) {
+  const url = new URL(location.href);
+  url.search = `?program=${session.program}&input=${percentEncodeBytes(concatBytes(session.typed))}` +
+               (session.words.length ? `&args=${session.words.map((w) => percentEncodeBytes(utf8.encode(w))).join('%20')}` : '');
+  return url.href;
+}
+
+page.run.addEventListener('click', () => {
+  run(page.program.value, page.accuracy.checked ? ['--accuracy'] : [], null);
+});
+page.program.addEventListener('change', () => loadProgram(page.program.value));
+page.share.addEventListener('click', async () => {
+  if (!current) return;
+  const link = shareLink(current);
+  page.shareLink.value = link;
+  page.shareLink.hidden = false;
+  try {
+    await navigator.clipboard.writeText(link);
+    page.share.textContent = 'Copied';
+  } catch {
+    page.shareLink.select();  // no clipboard here (a page not served over https): copy it by hand
+  }
+});
+
+{
+  const params = queryParameters();
+  const wanted = params.get('program');
+  if (wanted !== undefined && PROGRAMS.includes(wanted)) {
+    const words = new TextDecoder().decode(percentDecodeBytes(params.get('args') ?? ''))
+                    .split(' ').filter((w) => w !== '');
+    page.program.value = wanted;
+    page.accuracy.checked = words.includes('--accuracy');
+    run(wanted, words, percentDecodeBytes(params.get('input') ?? ''));
+  } else {
+    if (wanted !== undefined) page.status.textContent = `There is no program "${wanted}".`;
+    setState('idle');
+    loadProgram(page.program.value);
+  }
+}
