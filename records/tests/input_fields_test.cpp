@@ -212,7 +212,8 @@ TEST(RealField, ReadsBackShortestDecimalForms) {
 
 // Up to 18 significant digits under every exponent that reaches the float
 // range, and decimal forms of the midpoints between neighbouring floats cut
-// to 17 and 18 digits (just below, at or just above a tie), against the C
+// to 15 to 18 digits (just below, at or just above a tie; with 15 and 16
+// digits some round to the midpoint itself in double), against the C
 // library's correctly rounded strtof.
 TEST(RealField, RandomDigitsAndMidpointsMatchCorrectRounding) {
   std::mt19937_64 random(31);
@@ -236,7 +237,7 @@ TEST(RealField, RandomDigitsAndMidpointsMatchCorrectRounding) {
     const float f = records::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7f7fffffu));
     const double midpoint =
         (static_cast<double>(f) + static_cast<double>(std::nextafter(f, std::numeric_limits<float>::infinity()))) / 2;
-    for (const int precision : {16, 17}) {
+    for (const int precision : {14, 15, 16, 17}) {
       std::snprintf(typed, sizeof typed, "%.*e", precision, midpoint);
       check(typed);
     }
