@@ -114,9 +114,7 @@ Eliminated eliminate(const Exact& A, const Exact& B) {
 
 // With S A, S = diag(2^scale), and the elimination leaving d x (S A)^-1 [I | S b]:
 // d A^-1 (i, j) = m(i, n + j) x 2^scale[j] and d x*(i) = m(i, 2n + l).
-Dyadic scaled_inverse(const Eliminated& e, int i, int j) {
-  return {e(i, e.n + j), e.scale[std::size_t(j)]};
-}
+Dyadic scaled_inverse(const Eliminated& e, int i, int j) { return {e(i, e.n + j), e.scale[std::size_t(j)]}; }
 
 // A quotient of two exact values, compared with others without rounding.
 struct Ratio {
@@ -129,8 +127,8 @@ struct Ratio {
 };
 
 // The figures of constant vector l.
-void vector_figures(const Exact& A, const Exact& B, const Exact& X, const Exact& x, const Eliminated& e,
-                    int l, Assessment& out) {
+void vector_figures(const Exact& A, const Exact& B, const Exact& X, const Exact& x, const Eliminated& e, int l,
+                    Assessment& out) {
   const int n = A.rows;
   auto residual = std::vector<Dyadic>(std::size_t(n));
   auto scale = std::vector<Dyadic>(std::size_t(n));  // (|A||x^| + |b|)_i

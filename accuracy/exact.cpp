@@ -56,7 +56,8 @@ double quotient(const Dyadic& numerator, const Dyadic& denominator) {
   long e = numerator.exponent - denominator.exponent;
 
   const long s = 55 + long(msb(b)) - long(msb(a));
-  if (s > 0) a <<= unsigned(s); else b <<= unsigned(-s);
+  if (s > 0) a <<= unsigned(s);
+  else b <<= unsigned(-s);
   e -= s;
   Integer q;
   Integer r;
@@ -66,7 +67,7 @@ double quotient(const Dyadic& numerator, const Dyadic& denominator) {
   const long top = bits - 1 + e;  // exponent of the leading bit
   if (top > 1023) return negative ? -HUGE_VAL : HUGE_VAL;
   const long keep = top >= -1022 ? 53 : 53 - (-1022 - top);
-  const long drop = bits - keep;  // >= 2
+  const long drop = bits - keep;                  // >= 2
   if (drop > bits) return negative ? -0.0 : 0.0;  // below half the least subnormal
 
   Integer kept = q >> unsigned(drop);

@@ -12,7 +12,7 @@ namespace {
 // The picture's geometry, in SVG user units (pixels).
 constexpr double width = 960;
 constexpr double height = 560;
-constexpr double left = 90;     // plot area
+constexpr double left = 90;  // plot area
 constexpr double right = 640;
 constexpr double top = 60;
 constexpr double bottom = 490;

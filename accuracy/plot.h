@@ -12,13 +12,13 @@ namespace accuracy {
 // The figures of one order of the Hilbert experiment.
 struct OrderFigures {
   std::int32_t order = 0;
-  bool figures = false;             // false: none for this order (singular, not finite)
-  double condition = 0.0;           // of the matrix actually stored
-  double hilbert_condition = 0.0;   // of the exact Hilbert matrix
+  bool figures = false;            // false: none for this order (singular, not finite)
+  double condition = 0.0;          // of the matrix actually stored
+  double hilbert_condition = 0.0;  // of the exact Hilbert matrix
   double backward_error = 0.0;
   double error_bound = 0.0;
   double error = 0.0;
-  double from_ones = 0.0;           // ||x^ - 1||
+  double from_ones = 0.0;  // ||x^ - 1||
 };
 
 // An SVG document (UTF-8, well-formed XML) plotting every figure and

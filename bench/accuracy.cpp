@@ -39,8 +39,8 @@ struct Solved {
 void order32_assess(benchmark::State& state) {
   const Solved s;
   for (auto _ : state) {
-    accuracy::Assessment a = accuracy::assess({s.n, 1, s.n, s.a.data(), s.b.data(), s.inverse.data(), s.solution.data()},
-                                              s.singular != 0);
+    accuracy::Assessment a =
+        accuracy::assess({s.n, 1, s.n, s.a.data(), s.b.data(), s.inverse.data(), s.solution.data()}, s.singular != 0);
     benchmark::DoNotOptimize(a);
   }
 }

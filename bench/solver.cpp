@@ -82,12 +82,15 @@ void plain_float(benchmark::State& state) {
 template <std::int32_t N>
 void exact_baseline(benchmark::State& state) {
   const auto eliminate = solver::detail::kernels(solver::detail::Lanes::baseline)->exact;
-  run<N>(state, [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
+  run<N>(state,
+         [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
 }
 
 template <std::int32_t N>
 void x87_scalar(benchmark::State& state) {
-  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) { return solver::eliminate_scalar(a, b, iw, n, n, 1); });
+  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
+    return solver::eliminate_scalar(a, b, iw, n, n, 1);
+  });
 }
 
 // What a VELM5 run asks of the solver: the Hilbert systems of orders 2 to 32

@@ -217,18 +217,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // beyond it is caught.
   const std::string_view view(reinterpret_cast<const char*>(data + 2), size - 2);
   switch (data[0] % 3) {
-    case 0:
-      check_integer(view);
-      break;
+    case 0: check_integer(view); break;
     case 1: {
       // Mostly few decimals; now and then many, up to the format's limit.
       int decimals = data[1] < 240 ? data[1] % 24 : (data[1] - 240) * 66'666;
       check_real(view, decimals);
       break;
     }
-    case 2:
-      check_text(view, data[1] < 250 ? data[1] : 1024 + (data[1] - 250) * 10);
-      break;
+    case 2: check_text(view, data[1] < 250 ? data[1] : 1024 + (data[1] - 250) * 10); break;
   }
   return 0;
 }

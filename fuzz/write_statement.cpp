@@ -53,9 +53,7 @@ std::vector<Item> parse_items(std::string_view lines) {
         item.integer = std::int32_t(std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, v)));
         break;
       }
-      case 'r':
-        item.real = std::strtof(value.c_str(), nullptr);
-        break;
+      case 'r': item.real = std::strtof(value.c_str(), nullptr); break;
       case 'x': {
         std::uint32_t bits = std::uint32_t(std::strtoul(value.c_str(), nullptr, 16));
         std::memcpy(&item.real, &bits, sizeof bits);
@@ -63,11 +61,8 @@ std::vector<Item> parse_items(std::string_view lines) {
         break;
       }
       case 't':
-      case 'c':
-        item.text = value;
-        break;
-      default:
-        continue;
+      case 'c': item.text = value; break;
+      default: continue;
     }
     list.push_back(std::move(item));
   }
@@ -126,10 +121,15 @@ Run run_statement(const records::Statement& s, std::vector<Item>& list, const ve
 
 bool write_error(int error) {
   switch (error) {
-    case 2516: case 2525: case 2527: case 2532: case 2533: case 2548: case 3032: case 3033:
-      return true;
-    default:
-      return false;
+    case 2516:
+    case 2525:
+    case 2527:
+    case 2532:
+    case 2533:
+    case 2548:
+    case 3032:
+    case 3033: return true;
+    default: return false;
   }
 }
 

@@ -40,9 +40,7 @@ struct OpenStatement {
 
 OpenStatement statement;
 
-[[noreturn]] void fail(int error) {
-  fail_run(error, {true, statement.number, statement.routine});
-}
+[[noreturn]] void fail(int error) { fail_run(error, {true, statement.number, statement.routine}); }
 
 // --- Output records ---------------------------------------------------------
 
@@ -125,17 +123,11 @@ void carry_out(const FormatToken& token) {
       if (statement.direction == Direction::read) fail(error::literal_in_read);
       put_literal(token.text);
       return;
-    case FormatToken::Kind::slash:
-      next_record();
-      return;
-    case FormatToken::Kind::scale:
-      statement.scale = token.value;
-      return;
-    case FormatToken::Kind::error:
-      fail(token.value);
+    case FormatToken::Kind::slash: next_record(); return;
+    case FormatToken::Kind::scale: statement.scale = token.value; return;
+    case FormatToken::Kind::error: fail(token.value);
     case FormatToken::Kind::data:
-    case FormatToken::Kind::close:
-      return;
+    case FormatToken::Kind::close: return;
   }
 }
 

@@ -11,8 +11,7 @@ extern const Kernels avx2_kernels;
 
 const Kernels* kernels(Lanes lanes) {
   switch (lanes) {
-    case Lanes::baseline:
-      return &baseline_kernels;
+    case Lanes::baseline: return &baseline_kernels;
     case Lanes::avx2:
 #if SOLVER_HAS_AVX2_KERNELS
       if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &avx2_kernels;

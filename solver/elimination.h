@@ -16,8 +16,7 @@ enum class Lanes { baseline, avx2 };
 // The elimination of GAUSSJ on A (N x N), B (N x M) and IW, all with leading
 // dimension NDIM. Returns false, at once, at the first step whose pivot
 // search finds no candidate: the matrix is singular.
-using Elimination = bool (*)(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_t NDIM,
-                             std::int32_t M);
+using Elimination = bool (*)(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_t NDIM, std::int32_t M);
 
 // a[k] = a[k] - d[k] * x[k], k < n, by the exact rule through the same
 // lanes as the reduction (for the tests that hold it against the x87 unit).

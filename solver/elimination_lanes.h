@@ -152,8 +152,8 @@ struct Vectors<8> {
     hi = Doubles(_mm256_cvtps_pd(_mm256_extractf128_ps(__m256(a), 1)));
   }
   static Reals narrow(Doubles lo, Doubles hi) {
-    return Reals(_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(__m256d(lo))),
-                                      _mm256_cvtpd_ps(__m256d(hi)), 1));
+    return Reals(
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(__m256d(lo))), _mm256_cvtpd_ps(__m256d(hi)), 1));
   }
   static Integers low_words(Doubles lo, Doubles hi) {
     return Integers(_mm256_shuffle_ps(__m256(lo), __m256(hi), _MM_SHUFFLE(2, 0, 2, 0)));
@@ -434,8 +434,7 @@ void divide(float* first, std::int32_t count, std::int32_t stride, float p) {
 // from 0, and the next step's pivot search on them.
 template <class V, class Update, Shape shape>
 void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
-                 const std::int32_t* used, std::int32_t first, int n, typename V::Integers done,
-                 Candidates<V>& next) {
+                 const std::int32_t* used, std::int32_t first, int n, typename V::Integers done, Candidates<V>& next) {
   using Reals = typename V::Reals;
   using Integers = typename V::Integers;
   if constexpr (shape != Shape::short_of_width) n = V::width;

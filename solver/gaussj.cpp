@@ -11,8 +11,7 @@ namespace solver {
 // for the failure report.
 
 void detail::gaussj(float* A, float* B, std::int32_t* IW, const std::int32_t& N, const std::int32_t& NDIM,
-                    const std::int32_t& M, Logical& SING, const std::int32_t& IOUT,
-                    std::uint16_t singular_statement) {
+                    const std::int32_t& M, Logical& SING, const std::int32_t& IOUT, std::uint16_t singular_statement) {
   records::Routine self{"GAUSSJ"};
   SING = logical_false;
   if (kernels_for(N).exact(A, B, IW, N, NDIM, M)) return;

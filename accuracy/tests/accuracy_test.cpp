@@ -37,9 +37,7 @@ struct Fixture {
       ++i;
     }
   }
-  Assessment assess(bool singular = false) const {
-    return accuracy::assess({n, m, leading, A, B, X, x}, singular);
-  }
+  Assessment assess(bool singular = false) const { return accuracy::assess({n, m, leading, A, B, X, x}, singular); }
 };
 
 // The exact Hilbert matrix's condition numbers of the smallest orders.
@@ -65,13 +63,13 @@ TEST(Quotient, RoundsOnceToNearestEven) {
   const Case cases[] = {
       {{1, 0}, {3, 0}, 1.0 / 3.0},
       {{-2, 0}, {3, 0}, -2.0 / 3.0},
-      {{two53 + 1, 0}, {1, 0}, 0x1p53},                        // a tie goes to the even neighbour
-      {{two53 + 3, 0}, {1, 0}, 0x1p53 + 4},                    // a tie goes up to the even neighbour
-      {{(two53 + 1) * 3 + 1, 0}, {3, 0}, 0x1p53 + 2},           // just above a tie
+      {{two53 + 1, 0}, {1, 0}, 0x1p53},                // a tie goes to the even neighbour
+      {{two53 + 3, 0}, {1, 0}, 0x1p53 + 4},            // a tie goes up to the even neighbour
+      {{(two53 + 1) * 3 + 1, 0}, {3, 0}, 0x1p53 + 2},  // just above a tie
       {{1, -1074}, {1, 0}, std::numeric_limits<double>::denorm_min()},
       {{3, -1076}, {1, 0}, std::numeric_limits<double>::denorm_min()},  // 0.75 of the least
-      {{1, -1075}, {1, 0}, 0.0},                                       // half of it, a tie
-      {{(Integer(1) << 52) + 1, -1075}, {1, 0}, 0x1p-1023},  // subnormal tie to even
+      {{1, -1075}, {1, 0}, 0.0},                                        // half of it, a tie
+      {{(Integer(1) << 52) + 1, -1075}, {1, 0}, 0x1p-1023},             // subnormal tie to even
       {{1, 1024}, {1, 0}, std::numeric_limits<double>::infinity()},
       {{-1, 0}, {{Integer(1) << 2000}, -3000}, -0x1p1000},
       {{0, 0}, {7, 0}, 0.0},
@@ -190,11 +188,11 @@ TEST(Assess, ZeroSolutionMeasuresTheComputedOne) {
   f.rows(f.B, {{0}, {0}});
   f.rows(f.x, {{0}, {0.25f}});
   const Assessment a = f.assess();
-  EXPECT_EQ(a.error[0], 0.25);                        // ||x^|| when x* = 0
-  EXPECT_EQ(a.backward_error[0], 1.0);                 // r = -A x^, b = 0
+  EXPECT_EQ(a.error[0], 0.25);          // ||x^|| when x* = 0
+  EXPECT_EQ(a.backward_error[0], 1.0);  // r = -A x^, b = 0
   f.rows(f.x, {{0}, {0}});
-  EXPECT_EQ(f.assess().error_bound[0], 0.0);           // the numerator alone when x^ = 0
-  EXPECT_EQ(f.assess().backward_error[0], 0.0);        // every row skipped
+  EXPECT_EQ(f.assess().error_bound[0], 0.0);     // the numerator alone when x^ = 0
+  EXPECT_EQ(f.assess().backward_error[0], 0.0);  // every row skipped
 }
 
 TEST(Assess, EveryConstantVectorHasItsOwnFigures) {
@@ -217,8 +215,8 @@ TEST(Assess, InverseAloneWithoutConstantVectors) {
   EXPECT_EQ(exact_inverse.residual, 0.0);
   f.rows(f.X, {{1, -1}, {-1, 2.5f}});
   const Assessment a = f.assess();
-  EXPECT_EQ(a.error[0], 0.5 / 3.0);    // ||X^ - A^-1|| / ||A^-1||
-  EXPECT_EQ(a.residual, 0.5);          // A X^ - I = ((0, 0.5), (0, 0.5))
+  EXPECT_EQ(a.error[0], 0.5 / 3.0);  // ||X^ - A^-1|| / ||A^-1||
+  EXPECT_EQ(a.residual, 0.5);        // A X^ - I = ((0, 0.5), (0, 0.5))
   EXPECT_EQ(a.from_inverse, 3.0 * 3.5);
 }
 
@@ -294,9 +292,9 @@ TEST(Plot, GapsWhereAValueCannotBeDrawn) {
   std::vector<OrderFigures> orders;
   for (int n = 2; n <= 8; ++n) orders.push_back({n, true, 1e3 * n, 1e4 * n, 1e-8, 1e-2, 1e-3, 1e-2});
   EXPECT_EQ(polylines(plot_svg(orders)), 7);
-  orders[2].figures = false;                                       // every series breaks at order 4
-  orders[0].backward_error = 0.0;                                   // one point less, no break
-  orders[4].error = std::numeric_limits<double>::infinity();        // the error breaks again at 6
+  orders[2].figures = false;                                  // every series breaks at order 4
+  orders[0].backward_error = 0.0;                             // one point less, no break
+  orders[4].error = std::numeric_limits<double>::infinity();  // the error breaks again at 6
   const std::string svg = plot_svg(orders);
   EXPECT_EQ(polylines(svg), 7 * 2 + 1);
   EXPECT_NE(svg.find("orders 2 to 8"), std::string::npos);

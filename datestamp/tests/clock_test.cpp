@@ -35,8 +35,8 @@ std::tm local(std::time_t seconds) {
 }
 
 bool same_minute(const std::tm& a, const std::tm& b) {
-  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
-         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min;
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min;
 }
 
 // Calls `read` between two readings of the clock and returns the window once
@@ -81,8 +81,7 @@ TEST_P(ZoneTest, GetdateStampsTheLocalMinute) {
   const auto [before, after] = within_one_minute([&] { GETDATE(DATE); });
 
   std::string expected;
-  for (const int field : {before.tm_year % 100, before.tm_mon + 1, before.tm_mday,
-                          before.tm_hour, before.tm_min}) {
+  for (const int field : {before.tm_year % 100, before.tm_mon + 1, before.tm_mday, before.tm_hour, before.tm_min}) {
     expected += static_cast<char>('0' + field / 10);
     expected += static_cast<char>('0' + field % 10);
   }

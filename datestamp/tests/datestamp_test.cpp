@@ -21,9 +21,7 @@ struct UicharCase {
   std::string_view written;  // positions 1..nchar_after (empty: nothing)
 };
 
-void PrintTo(const UicharCase& c, std::ostream* os) {
-  *os << "IVAL " << c.ival << " NCHAR " << c.nchar;
-}
+void PrintTo(const UicharCase& c, std::ostream* os) { *os << "IVAL " << c.ival << " NCHAR " << c.nchar; }
 
 class UicharTest : public ::testing::TestWithParam<UicharCase> {};
 
@@ -43,18 +41,16 @@ TEST_P(UicharTest, WritesLastDigitsOfMagnitudeAndLeavesTheRest) {
   EXPECT_EQ(all.substr(c.written.size()), std::string(20 - c.written.size(), '*'));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UicharTest,
-    ::testing::Values(UicharCase{7, 2, 2, "07"}, UicharCase{124, 2, 2, "24"},
-                      UicharCase{-5, 2, 2, "05"}, UicharCase{0, 2, 2, "00"},
-                      UicharCase{124, 5, 5, "00124"}, UicharCase{124, 0, 0, ""},
-                      UicharCase{124, -3, -3, ""},
-                      UicharCase{124, 25, 20, "00000000000000000124"},
-                      UicharCase{INT32_MAX, 20, 20, "00000000002147483647"},
-                      // The most negative integer: the digits of its true
-                      // magnitude, 2147483648.
-                      UicharCase{INT32_MIN, 20, 20, "00000000002147483648"},
-                      UicharCase{INT32_MIN, 3, 3, "648"}));
+INSTANTIATE_TEST_SUITE_P(Cases, UicharTest,
+                         ::testing::Values(UicharCase{7, 2, 2, "07"}, UicharCase{124, 2, 2, "24"},
+                                           UicharCase{-5, 2, 2, "05"}, UicharCase{0, 2, 2, "00"},
+                                           UicharCase{124, 5, 5, "00124"}, UicharCase{124, 0, 0, ""},
+                                           UicharCase{124, -3, -3, ""}, UicharCase{124, 25, 20, "00000000000000000124"},
+                                           UicharCase{INT32_MAX, 20, 20, "00000000002147483647"},
+                                           // The most negative integer: the digits of its true
+                                           // magnitude, 2147483648.
+                                           UicharCase{INT32_MIN, 20, 20, "00000000002147483648"},
+                                           UicharCase{INT32_MIN, 3, 3, "648"}));
 
 using records::platform::LocalTime;
 
@@ -81,12 +77,11 @@ TEST_P(GetdateTest, WritesTenDigitsOfOneReading) {
   EXPECT_EQ(date[11], '*');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dates, GetdateTest,
-    ::testing::Values(StampCase{{1987, 12, 21, 14, 5, 33, 50}, "8712211405"},
-                      StampCase{{2000, 1, 1, 0, 0, 0, 0}, "0001010000"},
-                      StampCase{{2024, 3, 5, 9, 7, 59, 99}, "2403050907"},
-                      StampCase{{2099, 12, 31, 23, 59, 59, 99}, "9912312359"}));
+INSTANTIATE_TEST_SUITE_P(Dates, GetdateTest,
+                         ::testing::Values(StampCase{{1987, 12, 21, 14, 5, 33, 50}, "8712211405"},
+                                           StampCase{{2000, 1, 1, 0, 0, 0, 0}, "0001010000"},
+                                           StampCase{{2024, 3, 5, 9, 7, 59, 99}, "2403050907"},
+                                           StampCase{{2099, 12, 31, 23, 59, 59, 99}, "9912312359"}));
 
 // Across midnight the date comes from the first reading and the time from
 // the second: the date is read before the time, each with one reading.

@@ -63,7 +63,8 @@ void ACCURACY(float* A, float* B, float* AA, float* BB, std::int32_t& N, const s
       return;
     case Kind::exactly_singular: {
       std::int32_t RANK = a.rank;
-      records::begin_write({STATEMENTS.exactly_singular, IOUT, "('     THE STORED MATRIX IS EXACTLY SINGULAR, RANK',I3)"});
+      records::begin_write(
+          {STATEMENTS.exactly_singular, IOUT, "('     THE STORED MATRIX IS EXACTLY SINGULAR, RANK',I3)"});
       records::transfer_integer(RANK);
       records::end_statement();
       return;

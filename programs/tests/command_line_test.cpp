@@ -15,9 +15,7 @@ using Action = Parsed::Action;
 const Program velm5{"velm5", true, "Solves Hilbert systems.\n", "  --plot FILE    ...\n"};
 const Program velm3{"velm3", false, "Solves a typed system.\n", "  --accuracy     ...\n"};
 
-Parsed parse_line(const Program& program, std::vector<const char*> arguments) {
-  return parse(program, arguments);
-}
+Parsed parse_line(const Program& program, std::vector<const char*> arguments) { return parse(program, arguments); }
 
 TEST(CommandLine, OptionsOfARun) {
   struct Case {
@@ -32,8 +30,8 @@ TEST(CommandLine, OptionsOfARun) {
       {{"--accuracy", "--accuracy"}, true, nullptr},
       {{"--plot", "a.svg"}, false, "a.svg"},
       {{"--plot=b.svg", "--accuracy"}, true, "b.svg"},
-      {{"--plot", "a.svg", "--plot=b.svg"}, false, "b.svg"},   // the last one wins
-      {{"--plot", "--accuracy"}, false, "--accuracy"},         // the next argument is the name
+      {{"--plot", "a.svg", "--plot=b.svg"}, false, "b.svg"},  // the last one wins
+      {{"--plot", "--accuracy"}, false, "--accuracy"},        // the next argument is the name
       {{"--plot", "-"}, false, "-"},
       {{"--accuracy", "--"}, true, nullptr},
   };

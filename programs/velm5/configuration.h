@@ -17,20 +17,20 @@
 #endif
 
 struct Velm5Configuration {
-  std::string_view program;      // the command's name
-  std::string_view summary;      // what it does, for --help
-  std::int32_t nmax;             // largest order; row count of every array
-  std::string_view values;       // format of the value records of the report
-  std::uint16_t date_write;      // statement numbers of the main routine
+  std::string_view program;  // the command's name
+  std::string_view summary;  // what it does, for --help
+  std::int32_t nmax;         // largest order; row count of every array
+  std::string_view values;   // format of the value records of the report
+  std::uint16_t date_write;  // statement numbers of the main routine
   std::uint16_t heading_write;
   std::uint16_t closing_write;
-  std::uint16_t row_write;       // statement numbers of OUTPUT
+  std::uint16_t row_write;  // statement numbers of OUTPUT
   std::uint16_t order_write;
   std::uint16_t solution_write;
   std::uint16_t singular_write;  // the solver's singular record
   std::uint16_t table_heading;   // statement numbers of ACCURACY (--accuracy)
   std::uint16_t table_row;
-  std::uint16_t table_gap;       // an order without figures
+  std::uint16_t table_gap;  // an order without figures
 };
 
 inline constexpr Velm5Configuration velm5_32 = {

@@ -75,7 +75,8 @@ void VELM5(int argc, char** argv) {
       for (std::int32_t j = 1; j <= N; ++j) AA[at(i, j)] = A[at(i, j)];
       BB[i - 1] = B[i - 1];
     }
-    self.call(CALL_GAUSSJ, solver::GAUSSJ<BUILD.singular_write>, AA, BB, IW, N, settings.NMAX, ONE, SING, settings.IOUT);
+    self.call(CALL_GAUSSJ, solver::GAUSSJ<BUILD.singular_write>, AA, BB, IW, N, settings.NMAX, ONE, SING,
+              settings.IOUT);
     if (SING == solver::logical_false) self.call(CALL_OUTPUT, OUTPUT, A, B, BB, N);
     if (assessing) self.call(CALL_ASSESS, ASSESS, A, B, AA, BB, N, SING, FIGURES[N]);
     N = N + 1;

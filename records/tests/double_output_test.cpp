@@ -26,12 +26,8 @@ TEST(DoubleOutput, BeyondSinglePrecisionRangeStaysANumber) {
     const char* expected;  // under 1PE12.4
   };
   const Case cases[] = {
-      {1.3571e47, "  1.3571E+47"},
-      {-3.40282347e39, " -3.4028E+39"},
-      {1e100, "  1.0000+100"},
-      {1.5e-300, "  1.5000-300"},
-      {1e308, "  1.0000+308"},
-      {0.0, "  0.0000E-01"},
+      {1.3571e47, "  1.3571E+47"}, {-3.40282347e39, " -3.4028E+39"}, {1e100, "  1.0000+100"},
+      {1.5e-300, "  1.5000-300"},  {1e308, "  1.0000+308"},          {0.0, "  0.0000E-01"},
   };
   for (const Case& c : cases) EXPECT_EQ(field(c.value, RealLayout::exponent, 12, 4, 1), c.expected) << c.value;
 }

@@ -85,8 +85,7 @@ bool only_zero_digits(const std::string& text) {
 // Steps 5 to 7 of the fixed layout, shared by the exponent layout: the 0
 // before the point, the sign and the blanks. `digits_shown` is the part whose
 // digits decide the sign.
-std::string finish(std::string text, bool integer_digit, const std::string& digits_shown,
-                   bool negative, int width) {
+std::string finish(std::string text, bool integer_digit, const std::string& digits_shown, bool negative, int width) {
   const std::string stars(static_cast<std::size_t>(width), '*');
   if (static_cast<long long>(text.size()) > width) return stars;
   const long long room = width - static_cast<long long>(text.size());
@@ -201,8 +200,8 @@ Significand round_to_18(const Expansion& x) {
   Significand s{digits, x.exponent};
   if (x.count <= 18) return s;
   const int next = x.digit[18];
-  const bool beyond = std::any_of(x.digit.begin() + 19, x.digit.begin() + x.count,
-                                  [](std::uint8_t v) { return v != 0; });
+  const bool beyond =
+      std::any_of(x.digit.begin() + 19, x.digit.begin() + x.count, [](std::uint8_t v) { return v != 0; });
   if (next > 5 || (next == 5 && (beyond || digits % 2 == 1))) ++s.digits;
   if (s.digits == ten18) {
     s.digits = ten17;
@@ -211,10 +210,8 @@ Significand round_to_18(const Expansion& x) {
   return s;
 }
 
-std::string field(const Significand& s, bool negative, char layout, int width, int decimals,
-                  int scale) {
-  return layout == 'F' ? fixed(s, negative, width, decimals, scale)
-                       : exponent(s, negative, width, decimals, scale);
+std::string field(const Significand& s, bool negative, char layout, int width, int decimals, int scale) {
+  return layout == 'F' ? fixed(s, negative, width, decimals, scale) : exponent(s, negative, width, decimals, scale);
 }
 
 std::string field(std::uint32_t bits, char layout, int width, int decimals, int scale) {

@@ -30,7 +30,12 @@ constexpr std::uint32_t guard(std::size_t cell) { return 0x7FA0'0000u | std::uin
 // One call's arrays, all with leading dimension ndim.
 struct Arrays {
   Arrays(std::int32_t n, std::int32_t ndim, std::int32_t m)
-      : n(n), ndim(ndim), m(m), a(std::size_t(ndim * ndim)), b(std::size_t(ndim * std::max(m, 1))), iw(std::size_t(ndim * 3)) {
+      : n(n),
+        ndim(ndim),
+        m(m),
+        a(std::size_t(ndim * ndim)),
+        b(std::size_t(ndim * std::max(m, 1))),
+        iw(std::size_t(ndim * 3)) {
     for (std::size_t k = 0; k < a.size(); ++k) a[k] = std::bit_cast<float>(guard(k));
     for (std::size_t k = 0; k < b.size(); ++k) b[k] = std::bit_cast<float>(guard(k));
     for (std::size_t k = 0; k < iw.size(); ++k) iw[k] = -7;
@@ -91,8 +96,12 @@ Arrays random_system(Kind kind, std::int32_t n, std::int32_t ndim, std::int32_t 
   Arrays s(n, ndim, m);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
   std::uniform_int_distribution<int> small(-2, 2);
-  const float specials[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN(), 0x1p-140f, -0.0f, 0x1p+100f};
+  const float specials[] = {std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            0x1p-140f,
+                            -0.0f,
+                            0x1p+100f};
   auto element = [&]() -> float {
     switch (kind) {
       case Kind::dense: return value(random);
@@ -102,7 +111,8 @@ Arrays random_system(Kind kind, std::int32_t n, std::int32_t ndim, std::int32_t 
     return 0.0f;
   };
   for (std::int32_t j = 1; j <= n; ++j)
-    for (std::int32_t i = 1; i <= n; ++i) s.A(i, j) = element() + (kind == Kind::dense && i == (j * 7) % n + 1 ? 4.0f : 0.0f);
+    for (std::int32_t i = 1; i <= n; ++i)
+      s.A(i, j) = element() + (kind == Kind::dense && i == (j * 7) % n + 1 ? 4.0f : 0.0f);
   for (std::int32_t l = 1; l <= m; ++l)
     for (std::int32_t i = 1; i <= n; ++i) s.B(i, l) = element();
   return s;

@@ -24,7 +24,9 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // Equal bits, or both not a number.
-bool same(float expected, float actual) { return std::isnan(expected) ? std::isnan(actual) : bits(expected) == bits(actual); }
+bool same(float expected, float actual) {
+  return std::isnan(expected) ? std::isnan(actual) : bits(expected) == bits(actual);
+}
 
 // The evaluations that the extended one must not be confused with.
 float in_double(float a, float d, float x) { return static_cast<float>(double(a) - double(d) * double(x)); }
@@ -68,9 +70,12 @@ const Vector vectors[] = {
     {0x1p+0f, 0x1.99999ap-4f, 0x1.333334p-2f, 0x1.f0a3d6p-1f, 0x1.f0a3d6p-1f, 0x1.f0a3d6p-1f, 0x1.f0a3d8p-1f},
     {0x1p+0f, 0x1.555556p-2f, 0x1.8p+1f, -0x1p-25f, -0x1p-25f, -0x1p-25f, +0.0f},
     {0x1.fd2bdap-8f, 0x1.1d4116p-18f, 0x1.cb7deap-15f, 0x1.fd2bdap-8f, 0x1.fd2bd8p-8f, 0x1.fd2bdap-8f, 0x1.fd2bd8p-8f},
-    {-0x1.d4f9bp-3f, -0x1.673f5ep-18f, -0x1.6cd9fcp-10f, -0x1.d4f9b2p-3f, -0x1.d4f9bp-3f, -0x1.d4f9b2p-3f, -0x1.d4f9bp-3f},
-    {-0x1.7714cp-16f, 0x1.40500ap-22f, -0x1.99334p-19f, -0x1.7714cp-16f, -0x1.7714cp-16f, -0x1.7714bep-16f, -0x1.7714cp-16f},
-    {-0x1.6914aap+1f, 0x1.068e76p-13f, -0x1.f336e8p-11f, -0x1.6914a8p+1f, -0x1.6914a8p+1f, -0x1.6914aap+1f, -0x1.6914a8p+1f},
+    {-0x1.d4f9bp-3f, -0x1.673f5ep-18f, -0x1.6cd9fcp-10f, -0x1.d4f9b2p-3f, -0x1.d4f9bp-3f, -0x1.d4f9b2p-3f,
+     -0x1.d4f9bp-3f},
+    {-0x1.7714cp-16f, 0x1.40500ap-22f, -0x1.99334p-19f, -0x1.7714cp-16f, -0x1.7714cp-16f, -0x1.7714bep-16f,
+     -0x1.7714cp-16f},
+    {-0x1.6914aap+1f, 0x1.068e76p-13f, -0x1.f336e8p-11f, -0x1.6914a8p+1f, -0x1.6914a8p+1f, -0x1.6914aap+1f,
+     -0x1.6914a8p+1f},
     // A product that is itself a midpoint, 3 * 0x1.555552p-2 = 1 - 5 * 2^-25,
     // and an a far below it: 2^-65 is exactly half a unit in the 64th bit.
     {0x1p-70f, 0x1.8p+1f, 0x1.555552p-2f, -0x1.fffffcp-1f, -0x1.fffffcp-1f, -0x1.fffffap-1f, -0x1.fffffcp-1f},
@@ -78,8 +83,10 @@ const Vector vectors[] = {
     {0x1p-64f, 0x1.8p+1f, 0x1.555552p-2f, -0x1.fffffap-1f, -0x1.fffffcp-1f, -0x1.fffffap-1f, -0x1.fffffcp-1f},
     {0x1p-60f, 0x1.8p+1f, 0x1.555552p-2f, -0x1.fffffap-1f, -0x1.fffffcp-1f, -0x1.fffffap-1f, -0x1.fffffcp-1f},
     // Subnormal results.
-    {-0x1.9226p-134f, -0x1.000012p-75f, -0x1.ffffdcp-76f, -0x1.9226p-134f, -0x1.9228p-134f, -0x1.9226p-134f, -0x1.9226p-134f},
-    {-0x1.3c4fb8p-128f, -0x1.66665ep-76f, -0x1.6db6e4p-75f, -0x1.3c4fcp-128f, -0x1.3c4fcp-128f, -0x1.3c4fb8p-128f, -0x1.3c4fb8p-128f},
+    {-0x1.9226p-134f, -0x1.000012p-75f, -0x1.ffffdcp-76f, -0x1.9226p-134f, -0x1.9228p-134f, -0x1.9226p-134f,
+     -0x1.9226p-134f},
+    {-0x1.3c4fb8p-128f, -0x1.66665ep-76f, -0x1.6db6e4p-75f, -0x1.3c4fcp-128f, -0x1.3c4fcp-128f, -0x1.3c4fb8p-128f,
+     -0x1.3c4fb8p-128f},
     // A product below the subnormal range: half the smallest subnormal is a tie, to -0.
     {+0.0f, 0x1p-75f, 0x1p-75f, -0.0f, -0.0f, -0.0f, +0.0f},
     // At the overflow threshold, the midpoint between the largest float and 2^128.
@@ -302,7 +309,7 @@ TEST_F(NearMidpoints, EveryPathMatchesTheReference) {
   for (int k = 0; k < operands(1'000'000); ++k) {
     const std::uint64_t r = random_();
     const std::uint32_t X = 0x55'5557u + 2 * std::uint32_t((r >> 8) % 0x2A'AAAAu);  // odd; 3X has 25 bits
-    const int e = product_exponent(random_);  // d * x is about 2^(e + 24)
+    const int e = product_exponent(random_);                                        // d * x is about 2^(e + 24)
     const float d = std::ldexp(3.0f, e / 2);
     const float x = std::ldexp((r & 1) ? -float(X) : float(X), e - e / 2);
     const float fraction = (r & 4) ? 1.0f : 1.0f + float(std::uint32_t(r >> 41)) * 0x1p-23f;
@@ -320,8 +327,8 @@ TEST_F(NearMidpoints, EveryPathMatchesTheReference) {
     float a;
     switch ((r >> 20) % 5) {
       case 0: a = make_float(r & (1u << 23), -127, std::uint32_t(r >> 24) >> (r >> 56) % 23); break;  // subnormal
-      case 1: a = make_float(r & (1u << 23), 127, 0x7F'FFFFu - std::uint32_t(r >> 24) % 4); break;   // near overflow
-      case 2: a = make_float(r & (1u << 23), normal(random_), 0); break;                            // a power of two
+      case 1: a = make_float(r & (1u << 23), 127, 0x7F'FFFFu - std::uint32_t(r >> 24) % 4); break;    // near overflow
+      case 2: a = make_float(r & (1u << 23), normal(random_), 0); break;                              // a power of two
       default: a = make_float(r & (1u << 23), normal(random_), std::uint32_t(r >> 24)); break;
     }
     if (a == 0) continue;

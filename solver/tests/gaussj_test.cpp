@@ -132,27 +132,80 @@ const Case cases[] = {
     {"order one", 1, 1, {4}, {2}, false, "", {0.25f}, {0.5f}, {1}, {1}},
     {"order one, zero", 1, 1, {0}, {1}, true, singular_record, {}, {}, {}, {}},
     {"no right-hand side", 2, 0, {2, 1, 1, 1}, {}, false, "", {1, -1, -1, 2}, {}, {1, 2}, {1, 2}},
-    {"equal magnitudes, all alike", 2, 1, {1, 1, 1, -1}, {2, 0}, false, "",
-     {0.5f, 0.5f, 0.5f, -0.5f}, {1, 1}, {1, 2}, {1, 2}},
-    {"equal magnitudes in different places", 2, 1, {1, -2, 2, 1}, {0, 5}, false, "",
-     {0x1.99999ap-3f, 0x1.99999ap-2f, -0x1.99999ap-2f, 0x1.99999ap-3f}, {2, 1}, {1, 1}, {2, 1}},
+    {"equal magnitudes, all alike",
+     2,
+     1,
+     {1, 1, 1, -1},
+     {2, 0},
+     false,
+     "",
+     {0.5f, 0.5f, 0.5f, -0.5f},
+     {1, 1},
+     {1, 2},
+     {1, 2}},
+    {"equal magnitudes in different places",
+     2,
+     1,
+     {1, -2, 2, 1},
+     {0, 5},
+     false,
+     "",
+     {0x1.99999ap-3f, 0x1.99999ap-2f, -0x1.99999ap-2f, 0x1.99999ap-3f},
+     {2, 1},
+     {1, 1},
+     {2, 1}},
     {"zero column", 2, 1, {1, 0, 2, 0}, {1, 1}, true, singular_record, {}, {}, {}, {}},
     {"exact cancellation", 2, 1, {2, 1, 1, 1}, {2, 1}, false, "", {1, -1, -1, 2}, {1, +0.0f}, {1, 2}, {1, 2}},
-    {"unscrambling", 3, 1, {0, 2, 1, 1, 0, 0, 3, 0, 1}, {1, 2, 3}, false, "",
-     {+0.0f, 1, +0.0f, 0.5f, 1.5f, -0.5f, -0.0f, -3, 1}, {2, 2, -3}, {3, 3, 3}, {1, 2, 3}},
+    {"unscrambling",
+     3,
+     1,
+     {0, 2, 1, 1, 0, 0, 3, 0, 1},
+     {1, 2, 3},
+     false,
+     "",
+     {+0.0f, 1, +0.0f, 0.5f, 1.5f, -0.5f, -0.0f, -3, 1},
+     {2, 2, -3},
+     {3, 3, 3},
+     {1, 2, 3}},
     {"singular found late", 2, 1, {1, 2, 2, 4}, {1, 1}, true, singular_record, {}, {}, {}, {}},
-    {"two right-hand sides", 2, 2, {2, 1, 1, 1}, {2, 1, 3, 2}, false, "",
-     {1, -1, -1, 2}, {1, +0.0f, 1, 1}, {1, 2}, {1, 2}},
+    {"two right-hand sides",
+     2,
+     2,
+     {2, 1, 1, 1},
+     {2, 1, 3, 2},
+     false,
+     "",
+     {1, -1, -1, 2},
+     {1, +0.0f, 1, 1},
+     {1, 2},
+     {1, 2}},
     // A(2,2) - d * A(1,2) is 1 - 0.1f * 0.3f: 0x1.f0a3d6p-1 in extended
     // precision, 0x1.f0a3d8p-1 in plain float, which changes every result.
-    {"reduction in extended precision", 2, 1, {4, 0x1.333334p+0f, 0x1.99999ap-4f, 1}, {1, 1}, false, "",
-     {0x1.07eae4p-2f, -0x1.3cb378p-2f, -0x1.a644a0p-6f, 0x1.07eae4p+0f}, {-0x1.a644b4p-5f, 0x1.0151d2p+0f},
-     {1, 2}, {1, 2}},
+    {"reduction in extended precision",
+     2,
+     1,
+     {4, 0x1.333334p+0f, 0x1.99999ap-4f, 1},
+     {1, 1},
+     false,
+     "",
+     {0x1.07eae4p-2f, -0x1.3cb378p-2f, -0x1.a644a0p-6f, 0x1.07eae4p+0f},
+     {-0x1.a644b4p-5f, 0x1.0151d2p+0f},
+     {1, 2},
+     {1, 2}},
     // An infinite pivot normalises its row to zeros.
     {"infinite pivot", 2, 1, {2, inf, 1, 1}, {3, 4}, false, "", {+0.0f, 1, +0.0f, +0.0f}, {4, +0.0f}, {1, 1}, {2, 1}},
     {"NaN is never a pivot", 2, 1, {nan, 1, 1, 0}, {1, 1}, true, singular_record, {}, {}, {}, {}},
     {"NaN left as the only candidate", 2, 1, {1, 2, 3, nan}, {1, 1}, true, singular_record, {}, {}, {}, {}},
-    {"NaN in a right-hand side propagates", 2, 1, {1, 0, 0, 1}, {nan, 1}, false, "", {1, 0, 0, 1}, {nan, nan}, {1, 2},
+    {"NaN in a right-hand side propagates",
+     2,
+     1,
+     {1, 0, 0, 1},
+     {nan, 1},
+     false,
+     "",
+     {1, 0, 0, 1},
+     {nan, nan},
+     {1, 2},
      {1, 2}},
 };
 
@@ -179,9 +232,11 @@ TEST_P(GaussjCase, SolvesInvertsOrReportsSingular) {
   if (!c.singular) {
     for (std::int32_t i = 1; i <= c.n; ++i) {
       for (std::int32_t j = 1; j <= c.n; ++j)
-        EXPECT_TRUE(same_real(c.inverse[std::size_t((i - 1) * c.n + (j - 1))], arrays.A(i, j))) << "A(" << i << ", " << j << ")";
+        EXPECT_TRUE(same_real(c.inverse[std::size_t((i - 1) * c.n + (j - 1))], arrays.A(i, j)))
+            << "A(" << i << ", " << j << ")";
       for (std::int32_t l = 1; l <= c.m; ++l)
-        EXPECT_TRUE(same_real(c.solution[std::size_t((l - 1) * c.n + (i - 1))], arrays.B(i, l))) << "B(" << i << ", " << l << ")";
+        EXPECT_TRUE(same_real(c.solution[std::size_t((l - 1) * c.n + (i - 1))], arrays.B(i, l)))
+            << "B(" << i << ", " << l << ")";
       EXPECT_EQ(arrays.IW(i, 1), c.pivot_rows[std::size_t(i - 1)]) << "IW(" << i << ", 1)";
       EXPECT_EQ(arrays.IW(i, 2), c.pivot_columns[std::size_t(i - 1)]) << "IW(" << i << ", 2)";
       EXPECT_EQ(arrays.IW(i, 3), 1) << "IW(" << i << ", 3)";
@@ -202,8 +257,8 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, GaussjCase, ::testing::ValuesIn(cases), [](c
 struct Order7 {
   static constexpr std::int32_t n = 7;
   static constexpr std::int32_t ndim = 8;
-  float a[n][n];   // row by row
-  float b[3][n];   // three right-hand sides
+  float a[n][n];  // row by row
+  float b[3][n];  // three right-hand sides
   Order7() {
     std::mt19937 random(20240611);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -286,7 +341,8 @@ TEST(Gaussj, FailedSingularRecordNamesGaussjAndItsStatement) {
 }
 
 TEST(Swap, ExchangesBitsExactly) {
-  const float pairs[][2] = {{1.5f, -2.0f}, {+0.0f, -0.0f}, {inf, -inf}, {std::bit_cast<float>(guard_real(0x1234)), 0x1p-149f}};
+  const float pairs[][2] = {
+      {1.5f, -2.0f}, {+0.0f, -0.0f}, {inf, -inf}, {std::bit_cast<float>(guard_real(0x1234)), 0x1p-149f}};
   for (const auto& pair : pairs) {
     float x = pair[0];
     float y = pair[1];

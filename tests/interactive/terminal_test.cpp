@@ -47,8 +47,8 @@ class Terminal {
  public:
   Terminal(std::string tmux, const std::string& script)
       : tmux_(std::move(tmux)), socket_("velm-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {
-    started_ = command({"new-session", "-d", "-s", "velm", "-x", "100", "-y", "50", "/bin/sh", "-c", script})
-                   .exit_code == 0;
+    started_ =
+        command({"new-session", "-d", "-s", "velm", "-x", "100", "-y", "50", "/bin/sh", "-c", script}).exit_code == 0;
   }
   ~Terminal() {
     command({"kill-server"});
@@ -69,8 +69,8 @@ class Terminal {
   bool answer(std::string_view prompt, const std::vector<std::string>& keys) {
     if (!poll([&] {
           const std::vector<std::string> shown = screen();
-          const std::size_t row = std::size_t(std::atoi(command({"display-message", "-p", "-t", "velm",
-                                                                  "#{cursor_y}"}).out.c_str()));
+          const std::size_t row =
+              std::size_t(std::atoi(command({"display-message", "-p", "-t", "velm", "#{cursor_y}"}).out.c_str()));
           return row < shown.size() && shown[row] == prompt;
         }))
       return false;
@@ -133,8 +133,13 @@ TEST_F(Velm3Terminal, ShowsPromptsEchoAndSolution) {
   Terminal t(tmux_, session_script());
   ASSERT_TRUE(t.started());
   const std::pair<const char*, const char*> session[] = {
-      {"HOW MANY EQUATIONS?", "2"}, {"   1:", "1"}, {"   2:", "1"},  {"  C:", "3"},
-      {"   1:", "1"},               {"   2:", "-1"}, {"  C:", "1"},
+      {"HOW MANY EQUATIONS?", "2"},
+      {"   1:", "1"},
+      {"   2:", "1"},
+      {"  C:", "3"},
+      {"   1:", "1"},
+      {"   2:", "-1"},
+      {"  C:", "1"},
       {" EVALUATE MORE?  <ENTER Y OR N >", "n"},
   };
   for (const auto& [prompt, reply] : session) ASSERT_TRUE(t.answer(prompt, {reply, "Enter"})) << prompt;

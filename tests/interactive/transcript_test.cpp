@@ -91,8 +91,7 @@ const Case cases[] = {
     {"velm4_vectors_asked_again", "velm4", "velm4-vectors-asked-again", "velm4-vectors-asked-again", nullptr},
     {"velm4_n_one", "velm4", "velm4-n-one", "velm4-n-one", nullptr},
     {"velm4_singular", "velm4", "velm4-singular", "velm4-singular", nullptr},
-    {"velm4_letter_for_n", "velm4", "velm4-letter-for-n", "velm4-n-one", "119 in INPUT     Error number 2514",
-     true},
+    {"velm4_letter_for_n", "velm4", "velm4-letter-for-n", "velm4-n-one", "119 in INPUT     Error number 2514", true},
     {"velm4_letter_for_m", "velm4", "velm4-letter-for-m", "velm4-letter-for-m", "124 in INPUT     Error number 2514",
      true},
     {"velm4_bad_coefficient", "velm4", "velm4-bad-coefficient", "velm4-bad-coefficient",
@@ -135,15 +134,14 @@ TEST(Spelled, Velm3SessionOfTwoEquations) {
   ChildResult r = run("velm3", "2\n1\n1\n3\n1\n-1\n1\nn\n");
   ASSERT_TRUE(mask_date(r.out));
   const std::string equation_prompts = "\r\n\r   1: \r   2: \r  C: ";
-  EXPECT_EQ(visible(r.out), visible(opening +
-                                    "\r\n EQUATION   1" + equation_prompts +
-                                    "\r\n EQUATION   2" + equation_prompts +
-                                    "\r\n 1.0000E+00  1.0000E+00  3.0000E+00"
-                                    "\r\n 1.0000E+00 -1.0000E+00  1.0000E+00"
-                                    "\r\n    SOLUTION"
-                                    "\r\n 2.0000E+00  1.0000E+00"
-                                    "\r\n EVALUATE MORE?  <ENTER Y OR N >   "
-                                    "\r\n"));
+  EXPECT_EQ(visible(r.out),
+            visible(opening + "\r\n EQUATION   1" + equation_prompts + "\r\n EQUATION   2" + equation_prompts +
+                    "\r\n 1.0000E+00  1.0000E+00  3.0000E+00"
+                    "\r\n 1.0000E+00 -1.0000E+00  1.0000E+00"
+                    "\r\n    SOLUTION"
+                    "\r\n 2.0000E+00  1.0000E+00"
+                    "\r\n EVALUATE MORE?  <ENTER Y OR N >   "
+                    "\r\n"));
   EXPECT_EQ(visible(r.err), visible("\r\nExecution terminated : END VELM3 PROGRAM\r\n"));
   EXPECT_EQ(r.exit_code, 1);
 }
@@ -153,23 +151,22 @@ TEST(Spelled, Velm4InverseThenOneVector) {
   ASSERT_TRUE(mask_date(r.out));
   const std::string vectors = "\r\nHOW MAY CONSTANT VECTORS?  ";
   const std::string coefficients = "\r\n\r   1: \r   2: ";
-  EXPECT_EQ(visible(r.out), visible(opening + vectors +
-                                    "\r\n EQUATION   1" + coefficients +
-                                    "\r\n EQUATION   2" + coefficients +
-                                    "\r\n\r\n   MATRIX INVERSE "
-                                    "\r\n 1.0000E+00 -1.0000E+00"
-                                    "\r\n-1.0000E+00  2.0000E+00"
-                                    "\r\n EVALUATE MORE?  <ENTER Y OR N >   "
-                                    "\r\nHOW MANY EQUATIONS?  " + vectors +
-                                    "\r\n EQUATION   1" + coefficients + "\r  C: " +
-                                    "\r\n EQUATION   2" + coefficients + "\r  C: " +
-                                    "\r\n 2.0000E+00  1.0000E+00  2.0000E+00"
-                                    "\r\n 1.0000E+00  1.0000E+00  1.0000E+00"
-                                    "\r\n\r\n   SOLUTION "
-                                    "\r\n 1.0000E+00"
-                                    "\r\n 0.0000E-01"
-                                    "\r\n EVALUATE MORE?  <ENTER Y OR N >   "
-                                    "\r\n"));
+  EXPECT_EQ(visible(r.out),
+            visible(opening + vectors + "\r\n EQUATION   1" + coefficients + "\r\n EQUATION   2" + coefficients +
+                    "\r\n\r\n   MATRIX INVERSE "
+                    "\r\n 1.0000E+00 -1.0000E+00"
+                    "\r\n-1.0000E+00  2.0000E+00"
+                    "\r\n EVALUATE MORE?  <ENTER Y OR N >   "
+                    "\r\nHOW MANY EQUATIONS?  " +
+                    vectors + "\r\n EQUATION   1" + coefficients + "\r  C: " + "\r\n EQUATION   2" + coefficients +
+                    "\r  C: " +
+                    "\r\n 2.0000E+00  1.0000E+00  2.0000E+00"
+                    "\r\n 1.0000E+00  1.0000E+00  1.0000E+00"
+                    "\r\n\r\n   SOLUTION "
+                    "\r\n 1.0000E+00"
+                    "\r\n 0.0000E-01"
+                    "\r\n EVALUATE MORE?  <ENTER Y OR N >   "
+                    "\r\n"));
   EXPECT_EQ(visible(r.err), visible("\r\nExecution terminated : END VELM4 PROGRAM\r\n"));
   EXPECT_EQ(r.exit_code, 1);
 }

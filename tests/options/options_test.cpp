@@ -176,7 +176,8 @@ TEST(Plot, WellFormedAndRendered) {
     EXPECT_EQ(with.err, plain.err);
     EXPECT_EQ(with.exit_code, 1);
     const std::string text = read_file(svg);
-    EXPECT_TRUE(text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\""));
+    EXPECT_TRUE(
+        text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\""));
     EXPECT_EQ(count(text, "<polyline"), 7) << "one unbroken line per series";
     for (const char* label : {"order N", "1: no correct digit", "backward error", "condition number of H(N)"})
       EXPECT_NE(text.find(label), std::string::npos) << label;

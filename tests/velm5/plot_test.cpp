@@ -52,8 +52,7 @@ TEST(PlotFile, FailuresEndTheRun) {
   const Case cases[] = {
       {"refused after a short write",
        [](const velm::test::WriteOffer& o) { return o.call == 1 ? WriteStep::at_most(100) : WriteStep::refused(EIO); },
-       0,
-       "Input/output error"},
+       0, "Input/output error"},
       {"nothing taken", velm::test::from_call(1, WriteStep::at_most(0)), 0, "nothing was written"},
       {"close", {}, EDQUOT, "Disk quota exceeded"},
   };

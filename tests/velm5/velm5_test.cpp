@@ -56,11 +56,11 @@ TEST_P(Velm5, BeginsWithDateHeadingAndOrderTwo) {
   const Build& b = GetParam();
   ChildResult r = run(b);
   ASSERT_TRUE(mask_date(r.out));
-  const std::string start = "\r\nDDDDDDDDDD"
-                            "\f\r SOLUTION OF HILBERT MATRICES BY GAUSS-JORDAN ELIMINATION" +
-                            line(fields(b, {"1.00000", "0.50000", "1.50000"})) +
-                            line(fields(b, {"0.50000", "0.33333", "0.83333"})) + "\r\n" +
-                            "\r\n   SOLUTION FOR  2 EQUATIONS" + line(fields(b, {"1.00000", "1.00000"}));
+  const std::string start =
+      "\r\nDDDDDDDDDD"
+      "\f\r SOLUTION OF HILBERT MATRICES BY GAUSS-JORDAN ELIMINATION" +
+      line(fields(b, {"1.00000", "0.50000", "1.50000"})) + line(fields(b, {"0.50000", "0.33333", "0.83333"})) + "\r\n" +
+      "\r\n   SOLUTION FOR  2 EQUATIONS" + line(fields(b, {"1.00000", "1.00000"}));
   EXPECT_EQ(visible(r.out.substr(0, start.size())), visible(start));
   EXPECT_EQ(r.out.find("SOLUTION OF HILBERT", start.size()), std::string::npos) << "one heading only";
 }
