@@ -37,20 +37,28 @@ struct System {
   std::vector<float> b;
 };
 
+// The working arrays of one call, on a cache line each, as the programs'
+// static arrays are: a heap block's alignment would vary from one run to
+// the next, and with it how many vectors straddle two lines.
+template <std::int32_t N>
+struct WorkingArrays {
+  alignas(64) float a[N * N];
+  alignas(64) float b[N];
+  alignas(64) std::int32_t iw[N * 3];
+};
+
 // Runs `solve` on fresh copies of the system of order N.
 template <std::int32_t N, class Solve>
 void run(benchmark::State& state, Solve solve) {
   const System system(N);
-  std::vector<float> a(system.a.size());
-  std::vector<float> b(system.b.size());
-  std::vector<std::int32_t> iw(std::size_t(system.n * 3));
+  static WorkingArrays<N> work;
   bool regular = true;
   for (auto _ : state) {
-    std::copy(system.a.begin(), system.a.end(), a.begin());
-    std::copy(system.b.begin(), system.b.end(), b.begin());
-    regular &= solve(a.data(), b.data(), iw.data(), system.n);
-    benchmark::DoNotOptimize(a.data());
-    benchmark::DoNotOptimize(b.data());
+    std::copy(system.a.begin(), system.a.end(), work.a);
+    std::copy(system.b.begin(), system.b.end(), work.b);
+    regular &= solve(work.a, work.b, work.iw, system.n);
+    benchmark::DoNotOptimize(work.a);
+    benchmark::DoNotOptimize(work.b);
     benchmark::ClobberMemory();
   }
   if (!regular) state.SkipWithError("singular");
@@ -101,19 +109,17 @@ void hilbert_sequence(benchmark::State& state, Solve solve) {
   std::vector<float> hilbert(rows * rows);
   for (std::int32_t j = 0; j < rows; ++j)
     for (std::int32_t i = 0; i < rows; ++i) hilbert[std::size_t(j * rows + i)] = 1.0f / float(i + j + 1);
-  std::vector<float> a(hilbert.size());
-  std::vector<float> b(rows);
-  std::vector<std::int32_t> iw(rows * 3);
+  static WorkingArrays<rows> work;
   for (auto _ : state) {
     for (std::int32_t n = 2; n <= rows; ++n) {
-      std::copy(hilbert.begin(), hilbert.end(), a.begin());
+      std::copy(hilbert.begin(), hilbert.end(), work.a);
       for (std::int32_t i = 0; i < n; ++i) {
         float sum = 0.0f;
         for (std::int32_t j = 0; j < n; ++j) sum = sum + hilbert[std::size_t(j * rows + i)];
-        b[std::size_t(i)] = sum;
+        work.b[i] = sum;
       }
-      solve(a.data(), b.data(), iw.data(), n);
-      benchmark::DoNotOptimize(a.data());
+      solve(work.a, work.b, work.iw, n);
+      benchmark::DoNotOptimize(work.a);
       benchmark::ClobberMemory();
     }
   }

@@ -34,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "records/bit_cast.h"
 #include "solver/elimination.h"
@@ -61,7 +62,10 @@ namespace {
 //              (a product of two floats), so that a fused multiply-add,
 //              where there is one, gives the same bits as a multiplication
 //              and a subtraction;
-//   larger:    b > a ? b : a for a that is never a NaN.
+//   larger:    b > a ? b : a for a that is never a NaN;
+//   fused:     whether the lanes have a fused multiply-add of reals, and if
+//              so fused_difference, a - d * x, and fused_sum, a * b + c,
+//              each rounded once (AVX2 with FMA, NEON; not SSE2).
 template <int W>
 struct Vectors;
 
@@ -91,6 +95,7 @@ struct Vectors<4> {
   static Doubles difference(Doubles a, Doubles d, Doubles x) { return a - d * x; }
   // maxps gives its second operand when either is a NaN.
   static Reals larger(Reals a, Reals b) { return Reals(_mm_max_ps(__m128(b), __m128(a))); }
+  static constexpr bool fused = false;  // SSE2 has no fused multiply-add
 #elif defined(__ARM_NEON)
   static void widen(Reals a, Doubles& lo, Doubles& hi) {
     lo = Doubles(vcvt_f64_f32(vget_low_f32(float32x4_t(a))));
@@ -108,6 +113,13 @@ struct Vectors<4> {
   static Reals larger(Reals a, Reals b) {
     const Integers greater = b > a;
     return Reals((Integers(b) & greater) | (Integers(a) & ~greater));
+  }
+  static constexpr bool fused = true;
+  static Reals fused_difference(Reals a, Reals d, Reals x) {
+    return Reals(vfmsq_f32(float32x4_t(a), float32x4_t(d), float32x4_t(x)));
+  }
+  static Reals fused_sum(Reals a, Reals b, Reals c) {
+    return Reals(vfmaq_f32(float32x4_t(c), float32x4_t(a), float32x4_t(b)));
   }
 #else
   typedef float HalfReals __attribute__((vector_size(8)));
@@ -134,6 +146,7 @@ struct Vectors<4> {
     const Integers greater = b > a;
     return Reals((Integers(b) & greater) | (Integers(a) & ~greater));
   }
+  static constexpr bool fused = false;
 #endif
 };
 
@@ -166,6 +179,11 @@ struct Vectors<8> {
     return Doubles(_mm256_fnmadd_pd(__m256d(d), __m256d(x), __m256d(a)));
   }
   static Reals larger(Reals a, Reals b) { return Reals(_mm256_max_ps(__m256(b), __m256(a))); }
+  static constexpr bool fused = true;
+  static Reals fused_difference(Reals a, Reals d, Reals x) {
+    return Reals(_mm256_fnmadd_ps(__m256(d), __m256(x), __m256(a)));
+  }
+  static Reals fused_sum(Reals a, Reals b, Reals c) { return Reals(_mm256_fmadd_ps(__m256(a), __m256(b), __m256(c))); }
 };
 #endif
 
@@ -220,7 +238,9 @@ void store(Element* p, Vector v, int n) {
   }
 }
 
-// The exact rule, lane by lane: the product of the float multiplier and the
+// The exact rule in double, lane by lane (the rule of the lanes without a
+// fused multiply-add of reals, and the fallback of those with one): the
+// product of the float multiplier and the
 // float x is exact in double, s = a - p is rounded once, to 53 bits, and
 // rounding s to single precision gives the extended result unless s is a
 // single-precision midpoint. There the exact error e = (a - p) - s (a
@@ -274,6 +294,9 @@ struct ExactUpdate {
     return V::narrow(s_lo, s_hi);
   }
 
+  // 0 - d * x.
+  Reals negated_product(const Column& x) const { return (*this)(Reals{}, x); }
+
   // Half the lanes: s where it is no midpoint, or where the 64-bit value
   // stays on it; else s moved a quarter of the float spacing towards e, so
   // that rounding it gives the float on e's side. A midpoint of the normal
@@ -308,6 +331,98 @@ struct ExactUpdate {
   Doubles d_lo, d_hi;
 };
 
+// The exact rule where the lanes have a fused multiply-add of reals.
+//
+// r = a - d * x rounded once to single precision is the extended result
+// unless the exact difference v = a - d * x is one the 64-bit step moves
+// onto a midpoint m between r and its neighbour n: R64(v) = m != v, so
+// that the tie goes to even where v itself would have gone to r. Then
+// |m - v| is at most half a unit in the 64th bit of m, so the residual
+// rho = v - r lies within 2^(e(r) - 64) of m - r = +-h, h being half the
+// gap between r and n (a power of two, 2^(e(r) - 24), or 2^(e(r) - 25) below
+// a power of two). The lanes compute rho' = (a - r) - d * x, rounded once,
+// and z = (a - (a - r)) + c * rho' with c = 1 + 2^-14, rounded once; where
+// z != r, rho' reached beyond h / c, and the vector goes through the double
+// rule (ExactUpdate) whole. On random data that is about one lane in 2^14,
+// and more where results grow well beyond a (below).
+//
+// Why every case that needs it is caught. Write B(y) for the 8-bit
+// exponent field of a float y and e(y) = B(y) - 127. Every float is an
+// integer times 2^(e(y) - 23) (subnormals and zero even more so), so v is an
+// integer times 2^min(e(a) - 23, e(d) + e(x) - 46), and |v| < 2^(e(r) + 1)
+// for a finite r. A v that does not fit in 64 bits (the 64-bit step keeps
+// every other) therefore has
+//   (A) B(r) > B(a) + 40:  then |a| < 2^(e(r) - 40) is far below h, a - r
+//       rounds to -r, and rho' = R(rho - a): within 2^-15 h of rho; or
+//   (P) B(r) > B(d) + B(x) - 110:  then |d * x| < 2^(e(r) - 16), a lies
+//       within a factor of two of r, a - r is exact (Sterbenz) and rho' is
+//       rho rounded, which is +-h itself if h is at least 2^-149.
+// Either way a - (a - r) is r (exactly, or rounded back to it beside the
+// tiny a), |rho'| >= h (1 - 2^-15 - 2^-39) (1 - 2^-24) > h / c, and
+// r + c * rho' lies strictly beyond m, so z is n or further. The one gap
+// this misses is h = 2^-150, the half gap of the smallest subnormal, which
+// rounds to zero: it needs |r| <= 2^-125, so case (P) with B(d) + B(x) <=
+// 111, a product below 2^-141. The elimination sends a whole step through
+// the double rule when its products can be that small (covers).
+//
+// An r that is infinite or not a number is right as it stands: it comes
+// from an infinite or NaN operand, as the extended result does, or from
+// finite ones with |v| at or beyond the midpoint between the largest float
+// and 2^128, where the extended result is infinite too (the tie goes to
+// the even side, 2^128). A zero r is right too: |v| <= 2^-150 and the
+// extended result ties to the same zero.
+//
+// Elsewhere z only decides how much work a vector takes. Where r cancels
+// much of a (|r| < |a| / 2), a - r is rounded, but a - (a - r) is then exact
+// and takes that rounding back, so z is v give or take 2^-14 rho', and
+// z != r stays rare. Where r grows well beyond a, a - (a - r) is rounded
+// too, and such lanes often take the double rule (the Hilbert systems have
+// many; see the switch in eliminate).
+template <class V>
+struct FusedExactUpdate {
+  using Reals = typename V::Reals;
+  using Integers = typename V::Integers;
+  using Fallback = ExactUpdate<V>;
+  using Column = Reals;  // x, the same in every lane or one per lane
+  static Column column(float x) { return spread<V>(x); }
+  static Column column(Reals x) { return x; }
+
+  // 1 + 2^-14.
+  static constexpr float beyond_half = 1.0f + 0x1p-14f;
+  // Products of nonzero multipliers and x at least this large leave no
+  // midpoint below the normal range to the vectors.
+  static constexpr float smallest_covered_product = 0x1p-140f;
+
+  // Whether a step whose nonzero multipliers and pivot row elements are at
+  // least these in magnitude (infinity: there are none) can use the lanes.
+  static bool covers(float smallest_multiplier, float smallest_x) {
+    return smallest_multiplier * smallest_x >= smallest_covered_product;
+  }
+
+  explicit FusedExactUpdate(Reals multipliers, std::int32_t* fallbacks = nullptr)
+      : d(multipliers), fallbacks(fallbacks) {}
+
+  Reals operator()(Reals a, Column x) const {
+    const Reals r = V::fused_difference(a, d, x);
+    const Reals t = a - r;
+    const Reals residual = V::fused_difference(t, d, x);
+    const Reals z = V::fused_sum(residual, spread<V>(beyond_half), a - t);
+    if (__builtin_expect(V::any(z != r), 0)) return by_double_rule(a, x);
+    return r;
+  }
+
+  // 0 - d * x: exact in 48 bits, so rounded once it is the extended result.
+  Reals negated_product(Column x) const { return V::fused_difference(Reals{}, d, x); }
+
+  [[gnu::noinline, gnu::cold]] Reals by_double_rule(Reals a, Reals x) const {
+    if (fallbacks != nullptr) ++*fallbacks;
+    return Fallback(d)(a, Fallback::column(x));
+  }
+
+  Reals d;
+  std::int32_t* fallbacks;  // counts the vectors sent to the fallback, if not null
+};
+
 // Plain single precision: d * x rounded, then a - that rounded.
 template <class V>
 struct PlainUpdate {
@@ -317,6 +432,7 @@ struct PlainUpdate {
 
   explicit PlainUpdate(Reals multipliers) : d(multipliers) {}
   Reals operator()(Reals a, Column x) const { return a - d * x; }
+  Reals negated_product(Column x) const { return Reals{} - d * x; }
 
   Reals d;
 };
@@ -413,13 +529,44 @@ Pivot search_pivot(const float* A, const std::int32_t* used, std::int32_t N, std
   return candidates.pivot();
 }
 
+// The smallest magnitude other than zero among `smallest` and the lanes of
+// v, lane by lane (a NaN is never taken); and among the lanes of `smallest`
+// (infinity where there is none).
+template <class V>
+typename V::Reals smaller_nonzero(typename V::Reals smallest, typename V::Reals v) {
+  using Reals = typename V::Reals;
+  using Integers = typename V::Integers;
+  const Reals magnitude = Reals(Integers(v) & spread<V>(std::int32_t(0x7FFF'FFFF)));
+  return Reals(select((magnitude < smallest) & (magnitude != 0), Integers(magnitude), Integers(smallest)));
+}
+template <class V>
+float least(typename V::Reals smallest) {
+  float out = smallest[0];
+  for (int k = 1; k < V::width; ++k) out = smallest[k] < out ? smallest[k] : out;
+  return out;
+}
+
+// The smallest magnitude other than zero of `count` consecutive elements.
+template <class V>
+float smallest_nonzero_magnitude(const float* first, std::int32_t count) {
+  using Reals = typename V::Reals;
+  Reals smallest = spread<V>(__builtin_inff());
+  for (std::int32_t k0 = 0; k0 < count; k0 += V::width) {
+    const int n = count - k0 < V::width ? int(count - k0) : V::width;
+    smallest = smaller_nonzero<V>(smallest, load<Reals>(first + k0, n));
+  }
+  return least<V>(smallest);
+}
+
 // Step 3.5 for `count` elements at `first`, `stride` apart: each divided by
 // p, W at a time (a division rounded once to single precision is what the
-// extended evaluation gives).
-template <class V>
-void divide(float* first, std::int32_t count, std::int32_t stride, float p) {
+// extended evaluation gives). With `smallest`, returns the smallest
+// magnitude other than zero among the quotients (else infinity).
+template <class V, bool smallest_wanted>
+float divide(float* first, std::int32_t count, std::int32_t stride, float p) {
   using Reals = typename V::Reals;
   const Reals divisor = spread<V>(p);
+  Reals smallest = spread<V>(__builtin_inff());
   for (std::int32_t l0 = 0; l0 < count; l0 += V::width) {
     const int n = count - l0 < V::width ? int(count - l0) : V::width;
     float* at = first + std::ptrdiff_t(l0) * stride;
@@ -427,60 +574,61 @@ void divide(float* first, std::int32_t count, std::int32_t stride, float p) {
     for (int k = 0; k < n; ++k) v[k] = at[std::ptrdiff_t(k) * stride];
     v = v / divisor;
     for (int k = 0; k < n; ++k) at[std::ptrdiff_t(k) * stride] = v[k];
+    if constexpr (smallest_wanted) smallest = smaller_nonzero<V>(smallest, v);
   }
+  return least<V>(smallest);
 }
 
 // Step 3.6 on one block of rows (for_each_block) for pivot column c, counted
 // from 0, and the next step's pivot search on them.
 template <class V, class Update, Shape shape>
 void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
-                 const std::int32_t* used, std::int32_t first, int n, typename V::Integers done, Candidates<V>& next) {
+                 const std::int32_t* used, std::int32_t first, int n, typename V::Integers done, Candidates<V>& next,
+                 std::int32_t& fallbacks) {
   using Reals = typename V::Reals;
   using Integers = typename V::Integers;
   if constexpr (shape != Shape::short_of_width) n = V::width;
   float* const pivot_column = A + std::ptrdiff_t(c) * NDIM;
   const bool holds_pivot_row = c >= first && c < first + n;
-  const Update update(load<Reals>(pivot_column + first, n));
+  const Update update = [&] {
+    if constexpr (requires { typename Update::Fallback; })
+      return Update(load<Reals>(pivot_column + first, n), &fallbacks);
+    else return Update(load<Reals>(pivot_column + first, n));
+  }();
   typename Candidates<V>::Block block(used + first, n, done);
-  // One column's rows, updated from `from` (the old values, or +0).
-  auto reduce_column = [&](float* column, Reals from) {
-    const float x = column[c];
-    Reals result = update(from, Update::column(x));
-    if constexpr (shape == Shape::overlapping) result = Reals(select(done, Integers(from), Integers(result)));
+  // One column's rows: `result` stored in place of `old` (the rows a block
+  // before has done keep theirs), the pivot row's element x put back.
+  auto store_column = [&](float* column, Reals old, Reals result, float x) {
+    if constexpr (shape == Shape::overlapping) result = Reals(select(done, Integers(old), Integers(result)));
     store(column + first, result, n);
     if (holds_pivot_row) column[c] = x;
     return result;
   };
+  auto reduce_column = [&](float* column) {
+    const float x = column[c];
+    const Reals old = load<Reals>(column + first, n);
+    return store_column(column, old, update(old, Update::column(x)), x);
+  };
   for (std::int32_t l = 0; l < N; ++l) {
     if (l == c) continue;
-    float* const column = A + std::ptrdiff_t(l) * NDIM;
-    const Reals result = reduce_column(column, load<Reals>(column + first, n));
+    const Reals result = reduce_column(A + std::ptrdiff_t(l) * NDIM);
     if (used[l] == 0) block.visit(result, l + 1);
   }
-  for (std::int32_t l = 0; l < M; ++l) {
-    float* const column = B + std::ptrdiff_t(l) * NDIM;
-    reduce_column(column, load<Reals>(column + first, n));
-  }
-  // Column c, whose A(ll, c) was set to 0: -d * (1 / p), as the update
-  // gives it. The rows a block before has done keep their values.
-  if constexpr (shape == Shape::overlapping) {
-    const float x = pivot_column[c];
-    Reals result = update(Reals{}, Update::column(x));
-    result = Reals(select(done, Integers(load<Reals>(pivot_column + first, n)), Integers(result)));
-    store(pivot_column + first, result, n);
-    if (holds_pivot_row) pivot_column[c] = x;
-  } else {
-    reduce_column(pivot_column, Reals{});
-  }
+  for (std::int32_t l = 0; l < M; ++l) reduce_column(B + std::ptrdiff_t(l) * NDIM);
+  // Column c, whose A(ll, c) was set to 0: 0 - d * (1 / p), as the update
+  // gives it from +0.
+  const float x = pivot_column[c];
+  const Reals old = shape == Shape::overlapping ? load<Reals>(pivot_column + first, n) : Reals{};
+  store_column(pivot_column, old, update.negated_product(Update::column(x)), x);
   next.merge(block, first + 1);
 }
 
 template <class V, class Update>
 Pivot reduce(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
-             const std::int32_t* used) {
+             const std::int32_t* used, std::int32_t& fallbacks) {
   Candidates<V> next;
   for_each_block<V>(N, [&]<Shape shape>(std::int32_t first, int n, typename V::Integers done) {
-    reduce_rows<V, Update, shape>(A, B, c, N, NDIM, M, used, first, n, done, next);
+    reduce_rows<V, Update, shape>(A, B, c, N, NDIM, M, used, first, n, done, next, fallbacks);
   });
   return next.pivot();
 }
@@ -493,6 +641,7 @@ bool eliminate(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_
   for (std::int32_t k = 0; k < N; ++k) used[k] = 0;
 
   Pivot pivot = search_pivot<V>(A, used, N, NDIM);
+  bool stay_on_fallback = false;
   for (std::int32_t i = 0; i < N; ++i) {
     if (pivot.column == 0) return false;
     const std::int32_t r = pivot.row - 1;
@@ -511,10 +660,25 @@ bool eliminate(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_
     float* const diagonal = A + std::ptrdiff_t(c) * NDIM + c;
     const float p = *diagonal;
     *diagonal = 1.0f;
-    divide<V>(A + c, N, NDIM, p);
-    divide<V>(B + c, M, NDIM, p);
-
-    pivot = reduce<V, Rule<V>>(A, B, c, N, NDIM, M, used);
+    // A rule with a fallback hands it the steps whose products it does not
+    // cover, and the rest of the call once a step has sent more than one
+    // vector in 16 there anyway (both give the same bits; the fallback is
+    // faster then).
+    using Update = Rule<V>;
+    constexpr bool has_fallback = requires { typename Update::Fallback; };
+    const float smallest_in_a = divide<V, has_fallback>(A + c, N, NDIM, p);
+    const float smallest_in_b = divide<V, has_fallback>(B + c, M, NDIM, p);
+    std::int32_t fallbacks = 0;
+    if constexpr (has_fallback) {
+      const float smallest_x = smallest_in_b < smallest_in_a ? smallest_in_b : smallest_in_a;
+      if (stay_on_fallback ||
+          !Update::covers(smallest_nonzero_magnitude<V>(A + std::ptrdiff_t(c) * NDIM, N), smallest_x)) {
+        pivot = reduce<V, typename Update::Fallback>(A, B, c, N, NDIM, M, used, fallbacks);
+        continue;
+      }
+    }
+    pivot = reduce<V, Update>(A, B, c, N, NDIM, M, used, fallbacks);
+    if constexpr (has_fallback) stay_on_fallback = fallbacks * 16 > (N + V::width - 1) / V::width * (N + M);
   }
 
   // Undo the column interchanges, last step first. B is in variable order.
@@ -527,19 +691,38 @@ bool eliminate(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_
   return true;
 }
 
+// The exact rule of each instruction set: in single precision where it has a
+// fused multiply-add, else in double.
+template <class V>
+using Exact = std::conditional_t<V::fused, FusedExactUpdate<V>, ExactUpdate<V>>;
+
 template <class V>
 void exact_update_lanes(float* a, const float* d, const float* x, std::int32_t n) {
   using Reals = typename V::Reals;
   for (std::int32_t k0 = 0; k0 < n; k0 += V::width) {
     const int count = n - k0 < V::width ? int(n - k0) : V::width;
-    const ExactUpdate<V> update(load<Reals>(d + k0, count));
-    store(a + k0, update(load<Reals>(a + k0, count), ExactUpdate<V>::column(load<Reals>(x + k0, count))), count);
+    const Reals multipliers = load<Reals>(d + k0, count);
+    const Reals xs = load<Reals>(x + k0, count);
+    const Reals as = load<Reals>(a + k0, count);
+    using Update = Exact<V>;
+    if constexpr (requires { typename Update::Fallback; }) {
+      bool covered = true;
+      for (int k = 0; k < count; ++k)
+        covered &= Update::covers(least<V>(smaller_nonzero<V>(spread<V>(__builtin_inff()), spread<V>(multipliers[k]))),
+                                  least<V>(smaller_nonzero<V>(spread<V>(__builtin_inff()), spread<V>(xs[k]))));
+      if (!covered) {
+        using Fallback = typename Update::Fallback;
+        store(a + k0, Fallback(multipliers)(as, Fallback::column(xs)), count);
+        continue;
+      }
+    }
+    store(a + k0, Update(multipliers)(as, Update::column(xs)), count);
   }
 }
 
 template <int W>
 constexpr Kernels kernels_of_width() {
-  return {&eliminate<Vectors<W>, ExactUpdate>, &eliminate<Vectors<W>, PlainUpdate>, &exact_update_lanes<Vectors<W>>};
+  return {&eliminate<Vectors<W>, Exact>, &eliminate<Vectors<W>, PlainUpdate>, &exact_update_lanes<Vectors<W>>};
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 //
 // extended_update_soft holds the rule with double arithmetic only; the
 // solver's vectorised update (elimination_lanes.h) applies the same rule
-// lane by lane and falls back on it for the rarest case, a possible
-// midpoint below 2^-126. extended_update_x87
+// lane by lane in double, or, where the lanes have a fused multiply-add of
+// reals, rounds once in single precision and keeps the double rule for the
+// vectors where that can differ; it falls back on extended_update_soft for
+// the rarest case, a possible midpoint below 2^-126. extended_update_x87
 // evaluates the assignment on the x87 unit, where long double is the 80-bit
 // format; it is the reference the tests hold the rule against, and the
 // arithmetic of the scalar elimination kept for comparison

@@ -337,4 +337,39 @@ TEST_F(NearMidpoints, EveryPathMatchesTheReference) {
   }
 }
 
+// A product k units of its last bit beside a midpoint, D * X = 2^47 + 2^23
+// + k, and a tiny minuend that takes the k units back but for a part at,
+// within or beyond half a unit in the 64th bit: the 64-bit step lands on the
+// midpoint or leaves it. Beside the product, the minuend is too small for
+// the vector lanes' residual to be exact (it is off by k units in 2^23 of
+// half the gap), so this is where their margin is needed. Each case has a
+// vector to itself, beside ordinary lanes that need no care, so that no
+// other lane's case sends it down the careful path.
+TEST_F(EveryPath, TinyMinuendBesideANearMidpointProduct) {
+  auto check_alone = [&](float a, float d, float x) {
+    check(a, d, x);
+    for (int lane = 1; lane < 8; ++lane) check(1.0f, 0.5f, 0.25f);
+  };
+  constexpr std::int64_t midpoint = (std::int64_t(1) << 47) + (1 << 23);
+  int found = 0;
+  for (std::int64_t D = 1 << 23; D < (1 << 24); ++D) {
+    const std::int64_t X = midpoint / D + 1;
+    const std::int64_t k = D * X - midpoint;
+    if (X >= (1 << 24) || k < 1 || k >= 32) continue;
+    ++found;
+    for (int scale : {-100, -40, 0, 30}) {
+      const float d = std::ldexp(float(D), scale / 2);
+      const float x = std::ldexp(float(X), scale - scale / 2);
+      for (int part : {-19, -18, -17, -16}) {  // 2^(scale - 17) is half a unit in the 64th bit
+        for (float side : {-1.0f, 1.0f}) {
+          const float a = std::ldexp(float(k) + side * std::ldexp(1.0f, part), scale);  // 24 bits at most
+          check_alone(a, d, x);
+          check_alone(-a, -d, x);
+        }
+      }
+    }
+  }
+  EXPECT_GE(found, 5);
+}
+
 }  // namespace
