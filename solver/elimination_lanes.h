@@ -238,6 +238,23 @@ void store(Element* p, Vector v, int n) {
   }
 }
 
+// The smallest magnitude other than zero among `smallest` and the lanes of
+// v, lane by lane (a NaN is never taken); and among the lanes of `smallest`
+// (infinity where there is none).
+template <class V>
+typename V::Reals smaller_nonzero(typename V::Reals smallest, typename V::Reals v) {
+  using Reals = typename V::Reals;
+  using Integers = typename V::Integers;
+  const Reals magnitude = Reals(Integers(v) & spread<V>(std::int32_t(0x7FFF'FFFF)));
+  return Reals(select((magnitude < smallest) & (magnitude != 0), Integers(magnitude), Integers(smallest)));
+}
+template <class V>
+float least(typename V::Reals smallest) {
+  float out = smallest[0];
+  for (int k = 1; k < V::width; ++k) out = smallest[k] < out ? smallest[k] : out;
+  return out;
+}
+
 // The exact rule in double, lane by lane (the rule of the lanes without a
 // fused multiply-add of reals, and the fallback of those with one): the
 // product of the float multiplier and the
@@ -398,6 +415,14 @@ struct FusedExactUpdate {
   static bool covers(float smallest_multiplier, float smallest_x) {
     return smallest_multiplier * smallest_x >= smallest_covered_product;
   }
+  // The same from lane by lane smallest magnitudes (smaller_nonzero). When
+  // every lane holds at least 2^-70, the square root of the bound, one
+  // comparison settles it; only otherwise do the lanes' least values count.
+  static bool covers(Reals smallest_multipliers, Reals smallest_x) {
+    const Reals root = spread<V>(0x1p-70f);
+    if (!V::any(Integers(smallest_multipliers < root) | Integers(smallest_x < root))) return true;
+    return covers(least<V>(smallest_multipliers), least<V>(smallest_x));
+  }
 
   explicit FusedExactUpdate(Reals multipliers, std::int32_t* fallbacks = nullptr)
       : d(multipliers), fallbacks(fallbacks) {}
@@ -529,44 +554,31 @@ Pivot search_pivot(const float* A, const std::int32_t* used, std::int32_t N, std
   return candidates.pivot();
 }
 
-// The smallest magnitude other than zero among `smallest` and the lanes of
-// v, lane by lane (a NaN is never taken); and among the lanes of `smallest`
-// (infinity where there is none).
+// Lane by lane, the smallest magnitude other than zero of `count`
+// consecutive elements (infinity where there is none).
 template <class V>
-typename V::Reals smaller_nonzero(typename V::Reals smallest, typename V::Reals v) {
-  using Reals = typename V::Reals;
-  using Integers = typename V::Integers;
-  const Reals magnitude = Reals(Integers(v) & spread<V>(std::int32_t(0x7FFF'FFFF)));
-  return Reals(select((magnitude < smallest) & (magnitude != 0), Integers(magnitude), Integers(smallest)));
-}
-template <class V>
-float least(typename V::Reals smallest) {
-  float out = smallest[0];
-  for (int k = 1; k < V::width; ++k) out = smallest[k] < out ? smallest[k] : out;
-  return out;
-}
-
-// The smallest magnitude other than zero of `count` consecutive elements.
-template <class V>
-float smallest_nonzero_magnitude(const float* first, std::int32_t count) {
+typename V::Reals smallest_nonzero_magnitudes(const float* first, std::int32_t count) {
   using Reals = typename V::Reals;
   Reals smallest = spread<V>(__builtin_inff());
   for (std::int32_t k0 = 0; k0 < count; k0 += V::width) {
     const int n = count - k0 < V::width ? int(count - k0) : V::width;
     smallest = smaller_nonzero<V>(smallest, load<Reals>(first + k0, n));
   }
-  return least<V>(smallest);
+  return smallest;
 }
 
 // Step 3.5 for `count` elements at `first`, `stride` apart: each divided by
 // p, W at a time (a division rounded once to single precision is what the
-// extended evaluation gives). With `smallest`, returns the smallest
-// magnitude other than zero among the quotients (else infinity).
+// extended evaluation gives). With `smallest_wanted`, also takes the
+// quotients' magnitudes into `smallest` (smaller_nonzero). Out of line for
+// every rule alike: inlined into one elimination and not the other, its
+// strided loops made that one's order-32 solve 0.9 us slower, which the
+// benchmark would then count as a difference of the rules.
 template <class V, bool smallest_wanted>
-float divide(float* first, std::int32_t count, std::int32_t stride, float p) {
+[[gnu::noinline]] void divide(float* first, std::int32_t count, std::int32_t stride, float p,
+                              typename V::Reals& smallest) {
   using Reals = typename V::Reals;
   const Reals divisor = spread<V>(p);
-  Reals smallest = spread<V>(__builtin_inff());
   for (std::int32_t l0 = 0; l0 < count; l0 += V::width) {
     const int n = count - l0 < V::width ? int(count - l0) : V::width;
     float* at = first + std::ptrdiff_t(l0) * stride;
@@ -576,7 +588,6 @@ float divide(float* first, std::int32_t count, std::int32_t stride, float p) {
     for (int k = 0; k < n; ++k) at[std::ptrdiff_t(k) * stride] = v[k];
     if constexpr (smallest_wanted) smallest = smaller_nonzero<V>(smallest, v);
   }
-  return least<V>(smallest);
 }
 
 // Step 3.6 on one block of rows (for_each_block) for pivot column c, counted
@@ -666,13 +677,13 @@ bool eliminate(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_
     // faster then).
     using Update = Rule<V>;
     constexpr bool has_fallback = requires { typename Update::Fallback; };
-    const float smallest_in_a = divide<V, has_fallback>(A + c, N, NDIM, p);
-    const float smallest_in_b = divide<V, has_fallback>(B + c, M, NDIM, p);
+    typename V::Reals smallest_x = spread<V>(__builtin_inff());
+    divide<V, has_fallback>(A + c, N, NDIM, p, smallest_x);
+    divide<V, has_fallback>(B + c, M, NDIM, p, smallest_x);
     std::int32_t fallbacks = 0;
     if constexpr (has_fallback) {
-      const float smallest_x = smallest_in_b < smallest_in_a ? smallest_in_b : smallest_in_a;
       if (stay_on_fallback ||
-          !Update::covers(smallest_nonzero_magnitude<V>(A + std::ptrdiff_t(c) * NDIM, N), smallest_x)) {
+          !Update::covers(smallest_nonzero_magnitudes<V>(A + std::ptrdiff_t(c) * NDIM, N), smallest_x)) {
         pivot = reduce<V, typename Update::Fallback>(A, B, c, N, NDIM, M, used, fallbacks);
         continue;
       }
