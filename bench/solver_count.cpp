@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
-#include <vector>
 
+#include "bench/random_system.h"
 #include "solver/elimination.h"
 
 int main(int argc, char** argv) {
@@ -25,19 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "solver_count: N from 1 to 64, COUNT from 0\n");
     return 2;
   }
-  // The system of bench/solver.cpp: diagonally dominant, rows shuffled.
-  std::mt19937 random{std::uint32_t(n)};
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) order[std::size_t(i)] = i;
-  std::shuffle(order.begin(), order.end(), random);
-  std::vector<float> a(static_cast<std::size_t>(n * n));
-  std::vector<float> b(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) {
-    for (std::int32_t j = 0; j < n; ++j)
-      a[std::size_t(j * n + i)] = value(random) + (order[std::size_t(i)] == j ? float(n) : 0.0f);
-    b[std::size_t(i)] = value(random);
-  }
+  const bench::System system(n);
   alignas(64) static float work_a[64 * 64];
   alignas(64) static float work_b[64];
   static std::int32_t iw[64 * 3];
@@ -45,8 +32,8 @@ int main(int argc, char** argv) {
   const auto eliminate = std::strcmp(argv[2], "exact") == 0 ? kernels.exact : kernels.plain_float;
   bool regular = true;
   for (long k = 0; k < count; ++k) {
-    std::copy(a.begin(), a.end(), work_a);
-    std::copy(b.begin(), b.end(), work_b);
+    std::copy(system.a.begin(), system.a.end(), work_a);
+    std::copy(system.b.begin(), system.b.end(), work_b);
     regular &= eliminate(work_a, work_b, iw, n, n, 1);
   }
   std::printf("%s %a\n", regular ? "regular" : "singular", double(work_b[0]));
