@@ -28,9 +28,10 @@ struct Velm5Configuration {
   std::uint16_t order_write;
   std::uint16_t solution_write;
   std::uint16_t singular_write;  // the solver's singular record
-  std::uint16_t table_heading;   // statement numbers of ACCURACY (--accuracy)
-  std::uint16_t table_row;
-  std::uint16_t table_gap;  // an order without figures
+  // Statement numbers of ACCURACY (--accuracy), the same in both builds.
+  std::uint16_t table_heading = 900;
+  std::uint16_t table_row = 901;
+  std::uint16_t table_gap = 902;  // an order without figures
 };
 
 inline constexpr Velm5Configuration velm5_32 = {
@@ -48,9 +49,6 @@ inline constexpr Velm5Configuration velm5_32 = {
     .order_write = 178,
     .solution_write = 179,
     .singular_write = 376,
-    .table_heading = 900,
-    .table_row = 901,
-    .table_gap = 902,
 };
 inline constexpr Velm5Configuration velm5_24 = {
     .program = "velm5-24",
@@ -68,9 +66,6 @@ inline constexpr Velm5Configuration velm5_24 = {
     .order_write = 175,
     .solution_write = 176,
     .singular_write = 371,
-    .table_heading = 900,
-    .table_row = 901,
-    .table_gap = 902,
 };
 
 #if VELM5_NMAX == 32
