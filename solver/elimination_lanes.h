@@ -11,11 +11,12 @@
 // The arrays are column-major, so a vector holds W consecutive rows of one
 // column. The reduction runs down the columns in blocks of W rows:
 // A(ll, l) - d(ll) * A(c, l) for the rows ll of the block, with the
-// multipliers d = A(., c) of the block loaded once, for every column l
-// other than c, then every column of B, then column c itself (from +0, so
-// that it turns into column c of the inverse). Every element's update reads
-// only its own old value, its row's multiplier and the pivot row, which the
-// reduction leaves alone, so this order gives the same bits as the row by
+// multipliers d = A(., c) of the block loaded once, for every column l of
+// A in order, column c among them (from +0, so that it turns into column c
+// of the inverse), then every column of B. Every element's update reads
+// only its own old value, its row's multiplier (loaded before column c
+// changes) and the pivot row, which the reduction leaves alone, so this
+// order gives the same bits as the row by
 // row order of the algorithm; the pivot row's element in each block is put
 // back after the block's store. When N is not a multiple of W, the last
 // block is the last W rows, and the rows it shares with the block before
@@ -58,6 +59,8 @@ namespace {
 //   low_words, high_words: the low (high) 32-bit words of W doubles, both
 //              in the same lane order, any;
 //   any:       whether any lane of a mask is set;
+//   differ:    whether any lane of a differs from that of b in its bits
+//              (so +0 and -0 differ, and a NaN is the same as itself);
 //   difference: a - d * x rounded to double, where d * x is exact in double
 //              (a product of two floats), so that a fused multiply-add,
 //              where there is one, gives the same bits as a multiplication
@@ -92,6 +95,7 @@ struct Vectors<4> {
     return Integers(_mm_shuffle_ps(__m128(lo), __m128(hi), _MM_SHUFFLE(3, 1, 3, 1)));
   }
   static bool any(Integers mask) { return _mm_movemask_ps(__m128(mask)) != 0; }
+  static bool differ(Reals a, Reals b) { return any(Integers(a) != Integers(b)); }
   static Doubles difference(Doubles a, Doubles d, Doubles x) { return a - d * x; }
   // maxps gives its second operand when either is a NaN.
   static Reals larger(Reals a, Reals b) { return Reals(_mm_max_ps(__m128(b), __m128(a))); }
@@ -107,6 +111,7 @@ struct Vectors<4> {
   static Integers low_words(Doubles lo, Doubles hi) { return Integers(vuzp1q_u32(uint32x4_t(lo), uint32x4_t(hi))); }
   static Integers high_words(Doubles lo, Doubles hi) { return Integers(vuzp2q_u32(uint32x4_t(lo), uint32x4_t(hi))); }
   static bool any(Integers mask) { return vmaxvq_u32(uint32x4_t(mask)) != 0; }
+  static bool differ(Reals a, Reals b) { return any(Integers(a) != Integers(b)); }
   static Doubles difference(Doubles a, Doubles d, Doubles x) {
     return Doubles(vfmsq_f64(float64x2_t(a), float64x2_t(d), float64x2_t(x)));
   }
@@ -141,6 +146,7 @@ struct Vectors<4> {
                     std::int32_t(Longs(hi)[0] >> 32), std::int32_t(Longs(hi)[1] >> 32)};
   }
   static bool any(Integers mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+  static bool differ(Reals a, Reals b) { return any(Integers(a) != Integers(b)); }
   static Doubles difference(Doubles a, Doubles d, Doubles x) { return a - d * x; }
   static Reals larger(Reals a, Reals b) {
     const Integers greater = b > a;
@@ -175,6 +181,10 @@ struct Vectors<8> {
     return Integers(_mm256_shuffle_ps(__m256(lo), __m256(hi), _MM_SHUFFLE(3, 1, 3, 1)));
   }
   static bool any(Integers mask) { return _mm256_movemask_ps(__m256(mask)) != 0; }
+  static bool differ(Reals a, Reals b) {
+    const __m256i bits = _mm256_xor_si256(__m256i(a), __m256i(b));
+    return !_mm256_testz_si256(bits, bits);
+  }
   static Doubles difference(Doubles a, Doubles d, Doubles x) {
     return Doubles(_mm256_fnmadd_pd(__m256d(d), __m256d(x), __m256d(a)));
   }
@@ -311,9 +321,6 @@ struct ExactUpdate {
     return V::narrow(s_lo, s_hi);
   }
 
-  // 0 - d * x.
-  Reals negated_product(const Column& x) const { return (*this)(Reals{}, x); }
-
   // Half the lanes: s where it is no midpoint, or where the 64-bit value
   // stays on it; else s moved a quarter of the float spacing towards e, so
   // that rounding it gives the float on e's side. A midpoint of the normal
@@ -358,10 +365,15 @@ struct ExactUpdate {
 // rho = v - r lies within 2^(e(r) - 64) of m - r = +-h, h being half the
 // gap between r and n (a power of two, 2^(e(r) - 24), or 2^(e(r) - 25) below
 // a power of two). The lanes compute rho' = (a - r) - d * x, rounded once,
-// and z = (a - (a - r)) + c * rho' with c = 1 + 2^-14, rounded once; where
-// z != r, rho' reached beyond h / c, and the vector goes through the double
-// rule (ExactUpdate) whole. On random data that is about one lane in 2^14,
-// and more where results grow well beyond a (below).
+// and z = (a - (a - r)) + c * rho' with c = 1 + 2^-14, rounded once (each
+// with its sign turned, which rounds alike); where z != r, rho' reached
+// beyond h / c, and the vector goes through the double rule (ExactUpdate)
+// whole. z and r are compared as bits, with the integer lanes (which keeps
+// the comparison off the units the three fused multiply-adds already
+// load); that also sends a zero of the other sign to the double rule, and
+// lets a NaN r through, which is right as it stands (below). On random
+// data that is about one lane in 2^14, and more where results grow well
+// beyond a (below).
 //
 // Why every case that needs it is caught. Write B(y) for the 8-bit
 // exponent field of a float y and e(y) = B(y) - 127. Every float is an
@@ -428,16 +440,21 @@ struct FusedExactUpdate {
       : d(multipliers), fallbacks(fallbacks) {}
 
   Reals operator()(Reals a, Column x) const {
-    const Reals r = V::fused_difference(a, d, x);
-    const Reals t = a - r;
-    const Reals residual = V::fused_difference(t, d, x);
-    const Reals z = V::fused_sum(residual, spread<V>(beyond_half), a - t);
-    if (__builtin_expect(V::any(z != r), 0)) return by_double_rule(a, x);
+    Reals r;
+    if (__builtin_expect(!quick(a, x, r), 0)) return by_double_rule(a, x);
     return r;
   }
 
-  // 0 - d * x: exact in 48 bits, so rounded once it is the extended result.
-  Reals negated_product(Column x) const { return V::fused_difference(Reals{}, d, x); }
+  // The rounded difference r, and whether it is the extended result (the
+  // check above); where it is not, the caller takes operator() instead.
+  bool quick(Reals a, Column x, Reals& r) const {
+    r = V::fused_difference(a, d, x);
+    const Reals t = r - a;                         // -(a - r)
+    const Reals u = a + t;                         // a - (a - r)
+    const Reals residual = V::fused_sum(x, d, t);  // -rho'
+    const Reals z = V::fused_difference(u, residual, spread<V>(beyond_half));
+    return !V::differ(z, r);
+  }
 
   [[gnu::noinline, gnu::cold]] Reals by_double_rule(Reals a, Reals x) const {
     if (fallbacks != nullptr) ++*fallbacks;
@@ -457,7 +474,6 @@ struct PlainUpdate {
 
   explicit PlainUpdate(Reals multipliers) : d(multipliers) {}
   Reals operator()(Reals a, Column x) const { return a - d * x; }
-  Reals negated_product(Column x) const { return Reals{} - d * x; }
 
   Reals d;
 };
@@ -591,7 +607,11 @@ template <class V, bool smallest_wanted>
 }
 
 // Step 3.6 on one block of rows (for_each_block) for pivot column c, counted
-// from 0, and the next step's pivot search on them.
+// from 0, and the next step's pivot search on them. Column c turns into
+// column c of the inverse, 0 - d * (1 / p), which is the update from +0: its
+// rows go to +0 first (the pivot row keeps 1 / p, the rows a block before
+// has done keep theirs), and it is reduced in its place among the others,
+// so that the columns of A make one loop of N.
 template <class V, class Update, Shape shape>
 void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
                  const std::int32_t* used, std::int32_t first, int n, typename V::Integers done, Candidates<V>& next,
@@ -620,17 +640,45 @@ void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_
     const Reals old = load<Reals>(column + first, n);
     return store_column(column, old, update(old, Update::column(x)), x);
   };
-  for (std::int32_t l = 0; l < N; ++l) {
-    if (l == c) continue;
-    const Reals result = reduce_column(A + std::ptrdiff_t(l) * NDIM);
-    if (used[l] == 0) block.visit(result, l + 1);
+  // The same by the rule's quick form, where it has one: false, with the
+  // column left as it was, where that form does not serve.
+  auto quickly = [&](float* column, Reals& result) {
+    if constexpr (requires { &Update::quick; }) {
+      const float x = column[c];
+      const Reals old = load<Reals>(column + first, n);
+      if (!update.quick(old, Update::column(x), result)) return false;
+      result = store_column(column, old, result, x);
+    } else {
+      result = reduce_column(column);
+    }
+    return true;
+  };
+  // Columns l ... to - 1 from `columns`, those where `visit` (if any) holds
+  // 0 visited by the pivot search. A column the quick form does not serve
+  // takes the full update outside the inner loop, so that the loop calls
+  // nothing: with the call inside it, the compiler kept fewer values in
+  // registers there, and an order-32 solve took 0.5 to 1.2 us longer in
+  // paired runs of bench_solver.
+  auto sweep = [&](float* columns, std::int32_t l, std::int32_t to, const std::int32_t* visit) {
+    while (l < to) {
+      float* column = columns + std::ptrdiff_t(l) * NDIM;
+      Reals result;
+      for (; l < to; ++l, column += NDIM) {
+        if (!quickly(column, result)) break;
+        if (visit != nullptr && visit[l] == 0) block.visit(result, l + 1);
+      }
+      if (l == to) break;
+      result = reduce_column(column);
+      if (visit != nullptr && visit[l] == 0) block.visit(result, l + 1);
+      ++l;
+    }
+  };
+  {
+    const Integers keep = done | (lane_numbers<V>() == (c - first));
+    store(pivot_column + first, Reals(select(keep, Integers(update.d), Integers{})), n);
   }
-  for (std::int32_t l = 0; l < M; ++l) reduce_column(B + std::ptrdiff_t(l) * NDIM);
-  // Column c, whose A(ll, c) was set to 0: 0 - d * (1 / p), as the update
-  // gives it from +0.
-  const float x = pivot_column[c];
-  const Reals old = shape == Shape::overlapping ? load<Reals>(pivot_column + first, n) : Reals{};
-  store_column(pivot_column, old, update.negated_product(Update::column(x)), x);
+  sweep(A, 0, N, used);
+  sweep(B, 0, M, nullptr);
   next.merge(block, first + 1);
 }
 
