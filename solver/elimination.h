@@ -10,8 +10,10 @@ namespace solver::detail {
 
 // The instruction sets the elimination is built for. baseline: SSE2 on
 // x86-64, NEON on aarch64, the compiler's generic vectors elsewhere; avx2:
-// x86-64 CPUs that have it, chosen at run time.
-enum class Lanes { baseline, avx2 };
+// x86-64 CPUs that have it, chosen at run time; avx2_one_block: the same
+// lanes in the loops that serve a single block of rows best (order 8; see
+// Loop in elimination_lanes.h), right at every order.
+enum class Lanes { baseline, avx2, avx2_one_block };
 
 // The elimination of GAUSSJ on A (N x N), B (N x M) and IW, all with leading
 // dimension NDIM. Returns false, at once, at the first step whose pivot
@@ -37,7 +39,8 @@ struct Kernels {
 const Kernels* kernels(Lanes lanes);
 
 // What GAUSSJ uses for order N on this CPU: the AVX2 lanes from order 8 up,
-// where they fill, the baseline's four below (measured: bench/solver.cpp).
+// where they fill (at 8 in the loops for one block), the baseline's four
+// below (measured: bench/solver.cpp).
 const Kernels& kernels_for(std::int32_t N);
 
 }  // namespace solver::detail

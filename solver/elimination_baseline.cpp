@@ -5,6 +5,6 @@
 
 namespace solver::detail {
 
-extern const Kernels baseline_kernels = kernels_of_width<4>();
+extern const Kernels baseline_kernels = kernels_of_width<4, Loop::quick>();
 
 }  // namespace solver::detail

@@ -321,6 +321,9 @@ struct ExactUpdate {
     return V::narrow(s_lo, s_hi);
   }
 
+  // 0 - d * x.
+  Reals negated_product(const Column& x) const { return (*this)(Reals{}, x); }
+
   // Half the lanes: s where it is no midpoint, or where the 64-bit value
   // stays on it; else s moved a quarter of the float spacing towards e, so
   // that rounding it gives the float on e's side. A midpoint of the normal
@@ -456,6 +459,9 @@ struct FusedExactUpdate {
     return !V::differ(z, r);
   }
 
+  // 0 - d * x: exact in 48 bits, so rounded once it is the extended result.
+  Reals negated_product(Column x) const { return V::fused_difference(Reals{}, d, x); }
+
   [[gnu::noinline, gnu::cold]] Reals by_double_rule(Reals a, Reals x) const {
     if (fallbacks != nullptr) ++*fallbacks;
     return Fallback(d)(a, Fallback::column(x));
@@ -474,6 +480,7 @@ struct PlainUpdate {
 
   explicit PlainUpdate(Reals multipliers) : d(multipliers) {}
   Reals operator()(Reals a, Column x) const { return a - d * x; }
+  Reals negated_product(Column x) const { return Reals{} - d * x; }
 
   Reals d;
 };
@@ -606,13 +613,24 @@ template <class V, bool smallest_wanted>
   }
 }
 
+// The two forms of the reduction's loops over the columns, which give the
+// same bits:
+//   quick:  the rule's quick form where it has one, the full update outside
+//           the inner loop for a column that form does not serve, so that
+//           the loop calls nothing; column c of A in its place among the
+//           others, from +0 (below), so that the columns of A make one loop;
+//   simple: the full update of every column inside the loop, column c of A
+//           last.
+// On this machine (bench_solver, paired runs) the quick form took an
+// order-32 solve from 10.4 to 9.3 us, and an order-8 one from 480 to
+// 510 ns, where the simple form stays faster; GAUSSJ takes the simple form
+// for a single block of rows (elimination_avx2.cpp).
+enum class Loop { quick, simple };
+
 // Step 3.6 on one block of rows (for_each_block) for pivot column c, counted
 // from 0, and the next step's pivot search on them. Column c turns into
-// column c of the inverse, 0 - d * (1 / p), which is the update from +0: its
-// rows go to +0 first (the pivot row keeps 1 / p, the rows a block before
-// has done keep theirs), and it is reduced in its place among the others,
-// so that the columns of A make one loop of N.
-template <class V, class Update, Shape shape>
+// column c of the inverse, 0 - d * (1 / p), which is the update from +0.
+template <class V, class Update, Shape shape, Loop loop>
 void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
                  const std::int32_t* used, std::int32_t first, int n, typename V::Integers done, Candidates<V>& next,
                  std::int32_t& fallbacks) {
@@ -673,26 +691,38 @@ void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_
       ++l;
     }
   };
-  {
+  if constexpr (loop == Loop::quick) {
+    // Column c to +0 but for the pivot row, which keeps 1 / p, and the rows
+    // a block before has done, which keep theirs.
     const Integers keep = done | (lane_numbers<V>() == (c - first));
     store(pivot_column + first, Reals(select(keep, Integers(update.d), Integers{})), n);
+    sweep(A, 0, N, used);
+    sweep(B, 0, M, nullptr);
+  } else {
+    for (std::int32_t l = 0; l < N; ++l) {
+      if (l == c) continue;
+      const Reals result = reduce_column(A + std::ptrdiff_t(l) * NDIM);
+      if (used[l] == 0) block.visit(result, l + 1);
+    }
+    for (std::int32_t l = 0; l < M; ++l) reduce_column(B + std::ptrdiff_t(l) * NDIM);
+    const float x = pivot_column[c];
+    const Reals old = shape == Shape::overlapping ? load<Reals>(pivot_column + first, n) : Reals{};
+    store_column(pivot_column, old, update.negated_product(Update::column(x)), x);
   }
-  sweep(A, 0, N, used);
-  sweep(B, 0, M, nullptr);
   next.merge(block, first + 1);
 }
 
-template <class V, class Update>
+template <class V, class Update, Loop loop>
 Pivot reduce(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_t NDIM, std::int32_t M,
              const std::int32_t* used, std::int32_t& fallbacks) {
   Candidates<V> next;
   for_each_block<V>(N, [&]<Shape shape>(std::int32_t first, int n, typename V::Integers done) {
-    reduce_rows<V, Update, shape>(A, B, c, N, NDIM, M, used, first, n, done, next, fallbacks);
+    reduce_rows<V, Update, shape, loop>(A, B, c, N, NDIM, M, used, first, n, done, next, fallbacks);
   });
   return next.pivot();
 }
 
-template <class V, template <class> class Rule>
+template <class V, template <class> class Rule, Loop loop>
 bool eliminate(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_t NDIM, std::int32_t M) {
   std::int32_t* const pivot_rows = IW;
   std::int32_t* const pivot_columns = IW + std::ptrdiff_t(NDIM);
@@ -732,11 +762,11 @@ bool eliminate(float* A, float* B, std::int32_t* IW, std::int32_t N, std::int32_
     if constexpr (has_fallback) {
       if (stay_on_fallback ||
           !Update::covers(smallest_nonzero_magnitudes<V>(A + std::ptrdiff_t(c) * NDIM, N), smallest_x)) {
-        pivot = reduce<V, typename Update::Fallback>(A, B, c, N, NDIM, M, used, fallbacks);
+        pivot = reduce<V, typename Update::Fallback, loop>(A, B, c, N, NDIM, M, used, fallbacks);
         continue;
       }
     }
-    pivot = reduce<V, Update>(A, B, c, N, NDIM, M, used, fallbacks);
+    pivot = reduce<V, Update, loop>(A, B, c, N, NDIM, M, used, fallbacks);
     if constexpr (has_fallback) stay_on_fallback = fallbacks * 16 > (N + V::width - 1) / V::width * (N + M);
   }
 
@@ -779,9 +809,10 @@ void exact_update_lanes(float* a, const float* d, const float* x, std::int32_t n
   }
 }
 
-template <int W>
+template <int W, Loop loop>
 constexpr Kernels kernels_of_width() {
-  return {&eliminate<Vectors<W>, Exact>, &eliminate<Vectors<W>, PlainUpdate>, &exact_update_lanes<Vectors<W>>};
+  return {&eliminate<Vectors<W>, Exact, loop>, &eliminate<Vectors<W>, PlainUpdate, loop>,
+          &exact_update_lanes<Vectors<W>>};
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ std::vector<std::pair<const char*, const Kernels*>> lane_kernels() {
   std::vector<std::pair<const char*, const Kernels*>> all;
   if (const Kernels* k = solver::detail::kernels(Lanes::baseline)) all.emplace_back("baseline lanes", k);
   if (const Kernels* k = solver::detail::kernels(Lanes::avx2)) all.emplace_back("AVX2 lanes", k);
+  if (const Kernels* k = solver::detail::kernels(Lanes::avx2_one_block)) all.emplace_back("AVX2 lanes, one block", k);
   return all;
 }
 
