@@ -621,10 +621,10 @@ template <class V, bool smallest_wanted>
 //           others, from +0 (below), so that the columns of A make one loop;
 //   simple: the full update of every column inside the loop, column c of A
 //           last.
-// On this machine (bench_solver, paired runs) the quick form took an
-// order-32 solve from 10.4 to 9.3 us, and an order-8 one from 480 to
+// On an AVX2 machine (bench_solver, paired runs) the quick form took an
+// order-32 solve from 10.4 to 9.3-9.7 us, and an order-8 one from 480 to
 // 510 ns, where the simple form stays faster; GAUSSJ takes the simple form
-// for a single block of rows (elimination_avx2.cpp).
+// at order 8 (kernels_for, elimination_avx2_one_block.cpp).
 enum class Loop { quick, simple };
 
 // Step 3.6 on one block of rows (for_each_block) for pivot column c, counted
