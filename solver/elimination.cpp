@@ -11,19 +11,11 @@ extern const Kernels avx2_one_block_kernels;
 #endif
 
 const Kernels* kernels(Lanes lanes) {
-  switch (lanes) {
-    case Lanes::baseline: return &baseline_kernels;
-    case Lanes::avx2:
+  if (lanes == Lanes::baseline) return &baseline_kernels;
 #if SOLVER_HAS_AVX2_KERNELS
-      if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &avx2_kernels;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    return lanes == Lanes::avx2 ? &avx2_kernels : &avx2_one_block_kernels;
 #endif
-      return nullptr;
-    case Lanes::avx2_one_block:
-#if SOLVER_HAS_AVX2_KERNELS
-      if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return &avx2_one_block_kernels;
-#endif
-      return nullptr;
-  }
   return nullptr;
 }
 

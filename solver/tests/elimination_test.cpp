@@ -17,11 +17,12 @@
 #include "solver/column_major.h"
 #include "solver/elimination.h"
 #include "solver/scalar_reference.h"
+#include "solver/tests/lane_kernels.h"
 
 namespace {
 
 using solver::detail::Kernels;
-using solver::detail::Lanes;
+using solver::tests::lane_kernels;
 
 // Cells outside the leading blocks hold a signalling NaN of their own, which
 // both eliminations must leave as it is.
@@ -78,14 +79,6 @@ void expect_same_as_reference(const Kernels& kernels, const Arrays& system, cons
   compare(reference.a, lanes.a, system.n, "A");
   compare(reference.b, lanes.b, system.m, "B");
   EXPECT_EQ(reference.iw, lanes.iw) << what;
-}
-
-std::vector<std::pair<const char*, const Kernels*>> lane_kernels() {
-  std::vector<std::pair<const char*, const Kernels*>> all;
-  if (const Kernels* k = solver::detail::kernels(Lanes::baseline)) all.emplace_back("baseline lanes", k);
-  if (const Kernels* k = solver::detail::kernels(Lanes::avx2)) all.emplace_back("AVX2 lanes", k);
-  if (const Kernels* k = solver::detail::kernels(Lanes::avx2_one_block)) all.emplace_back("AVX2 lanes, one block", k);
-  return all;
 }
 
 // The kinds of random systems: dense and well-conditioned; small integers,

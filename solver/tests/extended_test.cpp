@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "solver/elimination.h"
+#include "solver/tests/lane_kernels.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ float plain(float a, float d, float x) {
 }
 
 using solver::detail::Kernels;
-using solver::detail::Lanes;
-
-// The vector lanes this CPU runs, by name.
-std::vector<std::pair<const char*, const Kernels*>> lane_kernels() {
-  std::vector<std::pair<const char*, const Kernels*>> all;
-  if (const Kernels* k = solver::detail::kernels(Lanes::baseline)) all.emplace_back("baseline lanes", k);
-  if (const Kernels* k = solver::detail::kernels(Lanes::avx2)) all.emplace_back("AVX2 lanes", k);
-  if (const Kernels* k = solver::detail::kernels(Lanes::avx2_one_block)) all.emplace_back("AVX2 lanes, one block", k);
-  return all;
-}
+using solver::tests::lane_kernels;
 
 // a[k] - d[k] * x[k] through the lanes of `kernels`.
 std::vector<float> through_lanes(const Kernels& kernels, std::vector<float> a, const std::vector<float>& d,
