@@ -676,7 +676,10 @@ void reduce_rows(float* A, float* B, std::int32_t c, std::int32_t N, std::int32_
   // takes the full update outside the inner loop, so that the loop calls
   // nothing: with the call inside it, the compiler kept fewer values in
   // registers there, and an order-32 solve took 0.5 to 1.2 us longer in
-  // paired runs of bench_solver.
+  // paired runs of bench_solver. The full update runs the quick check once
+  // more before the double rule: calling the double rule directly did less
+  // there, but gcc then compiled the whole elimination into 150.6 instead
+  // of 146.1 thousand instructions per order-32 solve (solver_count).
   auto sweep = [&](float* columns, std::int32_t l, std::int32_t to, const std::int32_t* visit) {
     while (l < to) {
       float* column = columns + std::ptrdiff_t(l) * NDIM;
