@@ -27,7 +27,7 @@
 #include "records/bit_cast.h"
 #include "records/real_digits.h"
 #include "records/real_output.h"
-#include "records/tests/real_reference.h"
+#include "records/reference/real_reference.h"
 
 namespace {
 

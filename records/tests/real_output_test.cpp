@@ -16,7 +16,7 @@
 
 #include "records/bit_cast.h"
 #include "records/real_digits.h"
-#include "records/tests/real_reference.h"
+#include "records/reference/real_reference.h"
 
 namespace records {
 namespace {

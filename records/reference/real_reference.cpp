@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/tests/real_reference.h"
+#include "records/reference/real_reference.h"
 
 #include <algorithm>
 
