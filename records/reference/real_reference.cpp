@@ -2,6 +2,7 @@
 #include "records/reference/real_reference.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace reference {
 namespace {
@@ -33,6 +34,38 @@ struct Big {
     if (bits > 0) multiply(u64{1} << bits);
   }
 
+  int width() const { return used == 0 ? 0 : 64 * (used - 1) + std::bit_width(limb[used - 1]); }
+
+  void multiply_by_power_of_ten(int n) {
+    for (; n >= 19; n -= 19) multiply(ten19);
+    u64 rest = 1;
+    while (n-- > 0) rest *= 10;
+    multiply(rest);
+  }
+
+  bool at_least(const Big& other) const {
+    if (used != other.used) return used > other.used;
+    for (int i = used - 1; i >= 0; --i)
+      if (limb[i] != other.limb[i]) return limb[i] > other.limb[i];
+    return true;
+  }
+
+  // Only when *this >= other.
+  void subtract(const Big& other) {
+    u64 borrow = 0;
+    for (int i = 0; i < used; ++i) {
+      const u128 difference = static_cast<u128>(limb[i]) - (i < other.used ? other.limb[i] : 0) - borrow;
+      limb[i] = static_cast<u64>(difference);
+      borrow = (difference >> 64) != 0 ? 1 : 0;
+    }
+    while (used > 0 && limb[used - 1] == 0) --used;
+  }
+
+  void halve() {
+    for (int i = 0; i < used; ++i) limb[i] = limb[i] >> 1 | (i + 1 < used ? limb[i + 1] << 63 : 0);
+    while (used > 0 && limb[used - 1] == 0) --used;
+  }
+
   // Divides in place and returns the remainder.
   u64 divide(u64 divisor) {
     u64 remainder = 0;
@@ -45,6 +78,13 @@ struct Big {
     return remainder;
   }
 };
+
+Big big(u64 value) {
+  Big b;
+  b.limb[0] = value;
+  b.used = value != 0 ? 1 : 0;
+  return b;
+}
 
 u64 power_of_ten(int n) {
   u64 p = 1;
@@ -152,17 +192,19 @@ std::string exponent(const Significand& s0, bool negative, int w, int d, int k) 
 }  // namespace
 
 Expansion expand(std::uint32_t bits) {
-  Expansion x{};
   const int biased = static_cast<int>(bits >> 23 & 0xff);
   const u64 fraction = bits & 0x7fffff;
   const u64 m = biased == 0 ? fraction : fraction | 0x800000;
   const int q = biased == 0 ? -149 : biased - 150;  // |value| = m * 2^q
+  return expand(m, q);
+}
+
+Expansion expand(std::uint64_t m, int q) {
+  Expansion x{};
   if (m == 0) return x;
 
   // m * 2^q = B * 10^q' with B = m * 2^q, q' = 0 (q >= 0) or B = m * 5^-q, q' = q.
-  Big b;
-  b.limb[0] = m;
-  b.used = 1;
+  Big b = big(m);
   if (q >= 0) {
     b.shift_left(q);
   } else {
@@ -208,6 +250,54 @@ Significand round_to_18(const Expansion& x) {
     ++s.exponent;
   }
   return s;
+}
+
+std::uint32_t nearest_float_bits(std::uint64_t digits, int exponent) {
+  constexpr std::uint32_t infinity = 0x7f800000;
+  if (digits == 0 || exponent < -70) return 0;  // below 2^64 x 10^-70, far under 2^-150
+  if (exponent > 40) return infinity;           // at least 10^40, beyond 2^128
+  Big n = big(digits), d = big(1);
+  (exponent >= 0 ? n : d).multiply_by_power_of_ten(exponent >= 0 ? exponent : -exponent);
+
+  // n / d lies in (2^(l - 1), 2^(l + 1)) with l = width(n) - width(d); times
+  // 2^s, s = 27 - l, its integer part q has 27 or 28 bits.
+  const int s = 27 - (n.width() - d.width());
+  if (s >= 0) {
+    n.shift_left(s);
+  } else {
+    d.shift_left(-s);
+  }
+  // q = floor(n / d) one bit at a time, from 2^27 down; n keeps the remainder.
+  d.shift_left(27);
+  u64 q = 0;
+  for (int bit = 27; bit >= 0; --bit) {
+    q <<= 1;
+    if (n.at_least(d)) {
+      n.subtract(d);
+      q |= 1;
+    }
+    d.halve();
+  }
+  const bool sticky = n.used != 0;  // the value lies strictly above q x 2^-s
+
+  const int width = std::bit_width(q);
+  const int top = width - 1 - s;  // the value lies in [2^top, 2^(top + 1))
+  if (top > 127) return infinity;
+  // A normal float keeps 24 bits, a subnormal one those down to 2^-149.
+  const int kept = top >= -126 ? 24 : 150 + top;
+  if (kept < 0) return 0;  // below 2^-150, under half the least subnormal
+  const int dropped = width - kept;
+  u64 m = q >> dropped;
+  const u64 rest = q & ((u64{1} << dropped) - 1), half = u64{1} << (dropped - 1);
+  if (rest > half || (rest == half && (sticky || (m & 1) != 0))) ++m;
+  if (top < -126) return static_cast<std::uint32_t>(m);  // units of 2^-149; 2^23 of them is the least normal
+  int e = top;
+  if (m == u64{1} << 24) {
+    m >>= 1;
+    ++e;
+  }
+  if (e > 127) return infinity;
+  return static_cast<std::uint32_t>(e + 127) << 23 | static_cast<std::uint32_t>(m & 0x7fffff);
 }
 
 std::string field(const Significand& s, bool negative, char layout, int width, int decimals, int scale) {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A second, slow and plain conversion of reals into F and E fields, kept only
-// to check the record layer's own: the exact decimal value of the float from
-// big-integer arithmetic, rounded to 18 digits, then the rounding to the field
-// and the layout worked out again step by step.
+// A second, slow and plain conversion of reals, kept only to check the record
+// layer's own. Output: the exact decimal value of the float from big-integer
+// arithmetic, rounded to 18 digits, then the rounding to the field and the
+// layout worked out again step by step. Input: the exact quotient of the
+// decimal value and a power of two, rounded to a float.
 #pragma once
 
 #include <array>
@@ -21,6 +22,10 @@ struct Expansion {
 
 Expansion expand(std::uint32_t bits);
 
+// The same for m x 2^q, with m < 2^26 and -151 <= q <= 104: a float, or the
+// midpoint between two neighbouring floats.
+Expansion expand(std::uint64_t m, int q);
+
 // The 18-digit significand: digits = D1 ... D18 as one integer in
 // [10^17, 10^18) (0 for a zero), rounded to nearest, a tie to an even D18.
 struct Significand {
@@ -36,5 +41,10 @@ std::string field(std::uint32_t bits, char layout, int width, int decimals, int 
 
 // The same for a finite value whose 18 digits are already known.
 std::string field(const Significand& s, bool negative, char layout, int width, int decimals, int scale);
+
+// The bits of the float nearest to digits x 10^exponent, an exact tie to the
+// even one; an infinity beyond the range, zero below it. Worked out by
+// long division of big integers, bit by bit.
+std::uint32_t nearest_float_bits(std::uint64_t digits, int exponent);
 
 }  // namespace reference
