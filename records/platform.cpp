@@ -29,13 +29,14 @@ IoResult outcome(ssize_t n) noexcept {
   return {IoResult::Status::failed, 0, errno};
 }
 
-// One writev of the non-empty parts (at most 8).
+// One writev of the first max_write_parts non-empty parts: a longer list is
+// a short write, which the caller continues.
 IoResult gathered_write(int fd, std::span<const std::string_view> parts) noexcept {
-  constexpr std::size_t max_parts = 8;
-  iovec iov[max_parts];
+  iovec iov[max_write_parts];
   int count = 0;
   for (std::string_view p : parts) {
-    if (p.empty() || count == int(max_parts)) continue;
+    if (p.empty()) continue;
+    if (count == int(max_write_parts)) break;
     iov[count++] = {const_cast<char*>(p.data()), p.size()};
   }
   if (count == 0) return {};

@@ -55,6 +55,9 @@ enum class InputKind : std::uint8_t {
                  // read is a read failure
 };
 
+// The most parts that one gathered write takes.
+inline constexpr std::size_t max_write_parts = 8;
+
 // The largest message catalogue the failure report reads.
 inline constexpr std::uint64_t catalogue_size_limit = 1'048'576;
 
@@ -94,8 +97,9 @@ class Platform {
   virtual IoResult seek_input(std::uint64_t offset) noexcept = 0;
 
   // --- Standard output and standard error -------------------------------------
-  // One gathered write of `parts` (at most 8, empty ones skipped); the stream
-  // may take fewer bytes than offered. Async-signal-safe, as is wait(): the
+  // One gathered write of `parts`, empty ones skipped; the stream may take
+  // fewer bytes than offered, and a call takes no part beyond the first
+  // max_write_parts non-empty ones. Async-signal-safe, as is wait(): the
   // break handler writes through them.
   virtual IoResult write_parts(Stream stream, std::span<const std::string_view> parts) noexcept = 0;
   // Waits until `stream` can be read (input) or written (output, error), for

@@ -89,12 +89,12 @@ constexpr int catalogue_handle = 3;
 IoResult done(std::size_t count) { return {IoResult::Status::done, count, 0}; }
 IoResult failed(int error) { return {IoResult::Status::failed, 0, error}; }
 
-// Hands the non-empty parts (at most 8) to `send` one by one; the whole write
-// is done at once.
+// Hands the non-empty parts among the first max_write_parts to `send` one by
+// one; the whole write is done at once.
 template <class Send>
 IoResult send_parts(std::span<const std::string_view> parts, Send send) {
   std::size_t total = 0;
-  for (std::string_view p : parts.first(std::min<std::size_t>(parts.size(), 8))) {
+  for (std::string_view p : parts.first(std::min(parts.size(), max_write_parts))) {
     if (p.empty()) continue;
     send(p.data(), int(p.size()));
     total += p.size();

@@ -11,9 +11,10 @@
 
 namespace records {
 
-// Writes `parts` (at most 8) to `stream` through the platform of the run:
-// an interrupted call is made again, a stream that is not ready is waited
-// for, a short write is continued with the bytes it did not take. Stops at
+// Writes `parts`, any number of them, to `stream` through the platform of
+// the run: an interrupted call is made again, a stream that is not ready is
+// waited for, a short write is continued with the bytes it did not take, and
+// the parts beyond what one call takes go in the next. Stops at
 // the first refusal (or a wait that fails). Returns the number of bytes
 // written, all of them on success.
 //
