@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/errors.h"
+#include "records/platform.h"
 #include "records/report.h"
 #include "records/tests/scripted_run.h"
 
@@ -106,6 +107,13 @@ struct SearchCase {
 
 const std::string known = "# test\n2532 other\n2533 the zero repeat\n";
 
+// A catalogue of `size` bytes whose last line, ended by its last byte, holds
+// the message.
+std::string ending_at(std::uint64_t size) {
+  const std::string last = "2533 At the end.\n";
+  return "#" + std::string(size - last.size() - 2, '.') + "\n" + last;
+}
+
 const SearchCase search_cases[] = {
     {"variable_first",
      from_environment,
@@ -140,6 +148,16 @@ const SearchCase search_cases[] = {
      std::nullopt,
      {{beside, file("# no 2533 here\n2532 other\n25330 longer number\n-2533 negative\n2533\n")},
       {installed, file(known)}},
+     {beside},
+     "252"},
+    {"read_up_to_the_size_limit",
+     std::nullopt,
+     {{beside, file(ending_at(platform::catalogue_size_limit))}},
+     {beside},
+     "At the end."},
+    {"not_read_beyond_the_size_limit",
+     std::nullopt,
+     {{beside, file(ending_at(platform::catalogue_size_limit + 1))}},
      {beside},
      "252"},
     {"unended_last_line",
