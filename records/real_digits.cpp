@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "records/bit_cast.h"
+#include "records/decimal.h"
 
 namespace records {
 namespace {
@@ -44,14 +45,6 @@ constexpr auto powers_of_ten = [] {
 }();
 
 constexpr u128 power_of_ten(int n) noexcept { return powers_of_ten[static_cast<std::size_t>(n)]; }
-
-// Decimal digits of a non-zero integer below 2^64: from its bit length
-// (1233 / 2^12 is log10(2) from above, close enough below 2^64), then one
-// comparison.
-int digit_count(u64 n) noexcept {
-  const int guess = (std::bit_width(n) * 1233) >> 12;  // digits - 1 or digits
-  return guess + (n >= static_cast<u64>(power_of_ten(guess)) ? 1 : 0);
-}
 
 // The digit string of n x 10^(exponent - digits of n): n's digits, then '0'.
 // n = 0 gives all '0'.

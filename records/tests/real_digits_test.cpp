@@ -14,11 +14,26 @@
 #include <string>
 
 #include "records/bit_cast.h"
+#include "records/decimal.h"
 
 namespace records {
 namespace {
 
 using boost::multiprecision::cpp_int;
+
+// The guess from the bit length is one short or right; the comparison that
+// settles it is tested where a power of ten begins and just below it.
+TEST(DigitCount, ChangesExactlyAtEachPowerOfTen) {
+  std::uint64_t power = 1;  // 10^(digits - 1)
+  for (int digits = 1; digits <= 20; ++digits) {
+    EXPECT_EQ(digit_count(power), digits) << power;
+    if (digits > 1) {
+      EXPECT_EQ(digit_count(power - 1), digits - 1) << power - 1;
+    }
+    if (digits < 20) power *= 10;
+  }
+  EXPECT_EQ(digit_count(std::numeric_limits<std::uint64_t>::max()), 20);
+}
 
 std::string text(const DigitString& s) {
   return std::string(s.digits.begin(), s.digits.end()) + " E" + std::to_string(s.exponent);
