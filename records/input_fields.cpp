@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "records/bit_cast.h"
+#include "records/decimal.h"
 #include "records/scan.h"
 
 namespace records {
@@ -74,13 +76,6 @@ float nearest_float(u128 significand, int exponent, bool sticky) noexcept {
     exponent += drop;
   }
   return nearest_float(static_cast<u64>(significand), exponent, sticky);
-}
-
-// Decimal digits of a non-zero number below 10^18.
-int digit_count(u64 n) noexcept {
-  int count = 1;
-  for (u64 p = 10; count < 18 && n >= p; p *= 10) ++count;
-  return count;
 }
 
 // 5^n for n <= 27, every power of five below 2^64.
@@ -229,6 +224,31 @@ inline float nearest_float(const Decimal& decimal) noexcept {
   return nearest_float_exactly(decimal);
 }
 
+// The opening that integer and real fields share: leading blanks and tabs,
+// then an optional sign, which must not stand in the field's last column.
+// `end` is set when that settles the field: 0 for a field blank throughout
+// (the value zero), or the error number. Inlined into both, as the
+// code was before they shared it.
+struct NumberStart {
+  Cursor cursor;
+  Sign sign = Sign::none;
+  std::optional<int> end;
+};
+
+[[gnu::always_inline]] inline NumberStart start_number(std::string_view field) noexcept {
+  NumberStart start{Cursor{field}, Sign::none, std::nullopt};
+  Cursor& c = start.cursor;
+  c.skip_blanks();
+  if (c.at_end()) {
+    start.end = 0;
+    return start;
+  }
+  const bool last = c.at_last();
+  start.sign = c.take_sign();
+  if (start.sign != Sign::none && last) start.end = error::sign_in_last_column;
+  return start;
+}
+
 }  // namespace
 
 // Blanks and tabs are skipped before the sign and among and after the digits;
@@ -236,15 +256,11 @@ inline float nearest_float(const Decimal& decimal) noexcept {
 // character other than a digit, blank or tab fails with 2514 even when its
 // digits are also out of range.
 int read_integer_field(std::string_view field, std::int32_t& value) noexcept {
-  Cursor c{field};
-  c.skip_blanks();
-  if (c.at_end()) {
-    value = 0;
-    return 0;
+  auto [c, sign, end] = start_number(field);
+  if (end) {
+    if (*end == 0) value = 0;
+    return *end;
   }
-  const bool last = c.at_last();
-  const Sign sign = c.take_sign();
-  if (sign != Sign::none && last) return error::sign_in_last_column;
   if (!is_digit(c.peek())) return error::bad_integer;
 
   const std::uint64_t limit = sign == Sign::minus ? 2147483648u : 2147483647u;
@@ -267,15 +283,11 @@ int read_integer_field(std::string_view field, std::int32_t& value) noexcept {
 // field are skipped. The exponent, typed after E or D or as a sign alone,
 // must fit in a 16-bit integer (-32768 ... 32767).
 int read_real_field(std::string_view field, int decimals, float& value) noexcept {
-  Cursor c{field};
-  c.skip_blanks();
-  if (c.at_end()) {
-    value = 0.0f;
-    return 0;
+  auto [c, sign, end] = start_number(field);
+  if (end) {
+    if (*end == 0) value = 0.0f;
+    return *end;
   }
-  const bool last = c.at_last();
-  const Sign sign = c.take_sign();
-  if (sign != Sign::none && last) return error::sign_in_last_column;
   // Blanks at the end of the field change nothing from here on.
   c.text = without_trailing_blanks(c.text);
 
