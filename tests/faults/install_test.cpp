@@ -4,7 +4,7 @@
 // fixture package.build) unpacked with dpkg-deb -x into a temporary root.
 // Either way the programs, the message catalogue and the manual pages are in
 // place, and an installed program finds its catalogue there. Beside them:
-// lintian on the package, and the manual pages as they stand in man/.
+// lintian on the package, and the manual pages as configured into the build tree.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -120,9 +120,10 @@ TEST(Package, LintianReportsNoErrorOrWarning) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
-// Every manual page renders from man/ as it stands (man -l man/velm5-24.1
-// shows velm5's page, which covers both builds) without a warning, and on
-// an 80-column terminal no line runs past the edge.
+// Every manual page renders as configured in the build tree (man -l
+// man/velm5-24.1 there shows velm5's page, which covers both builds)
+// without a warning, names where to report problems, and on an 80-column
+// terminal no line runs past the edge.
 TEST(ManualPages, RenderInPlaceWithinEightyColumns) {
   const std::string groff = velm::test::find_on_path("groff");
   if (groff.empty()) GTEST_SKIP() << "groff is not installed (Debian's groff-base)";
@@ -136,6 +137,7 @@ TEST(ManualPages, RenderInPlaceWithinEightyColumns) {
     ChildResult shown = velm::test::run_child({groff, "-man", "-Tascii", "-rLL=78n", "-P-cbou", path});
     ASSERT_EQ(shown.exit_code, 0) << page << shown.err;
     EXPECT_GT(shown.out.size(), 1000u) << page;
+    EXPECT_NE(shown.out.find(REPORT_ADDRESS), std::string::npos) << page;
     std::istringstream lines(shown.out);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << page << ": " << line;
   }
