@@ -2,7 +2,7 @@
 // Not a Google Benchmark: COUNT solves of bench_solver's random system of
 // order N by the exact or the plain-float elimination, for an instruction
 // count that does not move with the machine's load:
-//   valgrind --tool=callgrind build/bench/solver_count 32 exact 1000
+//   valgrind --tool=callgrind build-default/bench/solver_count 32 exact 1000
 // (subtract the same run with COUNT 0 for the start-up).
 #include <algorithm>
 #include <cstdint>

@@ -74,7 +74,10 @@ std::string usage(const Program& program) {
          "\n"
          "The failure report takes its messages from the file that VELM_MESSAGES names,\n"
          "else from velm-messages.txt beside the program, else from\n"
-         "../share/velm/velm-messages.txt relative to the program's directory.\n";
+         "../share/velm/velm-messages.txt relative to the program's directory.\n"
+         "\n"
+         "Report problems at " +
+         std::string(velm::report_address) + "\n";
 }
 
 std::string version_line(const Program& program) {

@@ -57,6 +57,7 @@ TEST(CommandLine, HelpAndVersionComeFirstOfThemWins) {
   EXPECT_TRUE(text.starts_with("Usage: velm5 [OPTION]...\nSolves Hilbert systems.\n\nOptions:\n  --plot FILE"));
   EXPECT_NE(text.find("VELM_MESSAGES"), std::string::npos);
   EXPECT_NE(text.find("  1    the normal end"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("\nReport problems at " + std::string(velm::report_address) + "\n"));
 }
 
 TEST(CommandLine, UsageErrors) {

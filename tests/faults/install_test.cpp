@@ -4,7 +4,7 @@
 // fixture package.build) unpacked with dpkg-deb -x into a temporary root.
 // Either way the programs, the message catalogue and the manual pages are in
 // place, and an installed program finds its catalogue there. Beside them:
-// lintian on the package, and the manual pages as they stand in man/.
+// lintian on the package, and the manual pages as configured into the build tree.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +32,7 @@ void PrintTo(Way way, std::ostream* os) { *os << (way == Way::cmake_install ? "c
 std::string missing_for(Way way) {
   if (way == Way::cmake_install) return "";
   if (std::string(VELM_PACKAGE_FILE).empty()) return "this build makes no package (only a static native build does)";
-  if (!fs::exists("/usr/bin/dpkg-deb")) return "dpkg-deb is not installed";
+  if (velm::test::find_on_path("dpkg-deb").empty()) return "dpkg-deb is not installed (Debian's dpkg)";
   return "";
 }
 
@@ -49,7 +49,7 @@ class Installed : public testing::TestWithParam<Way> {
       r = velm::test::run_child({CMAKE_COMMAND, "--install", PROJECT_BINARY_DIR, "--prefix", prefix_.string()});
     } else {
       prefix_ = root_ / "usr";
-      r = velm::test::run_child({"/usr/bin/dpkg-deb", "-x", VELM_PACKAGE_FILE, root_.string()});
+      r = velm::test::run_child({velm::test::find_on_path("dpkg-deb"), "-x", VELM_PACKAGE_FILE, root_.string()});
     }
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   }
@@ -114,26 +114,30 @@ INSTANTIATE_TEST_SUITE_P(Ways, Installed, testing::Values(Way::cmake_install, Wa
 // packaging/debian/lintian-overrides.
 TEST(Package, LintianReportsNoErrorOrWarning) {
   if (std::string why = missing_for(Way::package); !why.empty()) GTEST_SKIP() << why;
-  if (!fs::exists("/usr/bin/lintian")) GTEST_SKIP() << "lintian is not installed";
-  ChildResult r = velm::test::run_child({"/usr/bin/lintian", "--fail-on", "error,warning", VELM_PACKAGE_FILE});
+  const std::string lintian = velm::test::find_on_path("lintian");
+  if (lintian.empty()) GTEST_SKIP() << "lintian is not installed (Debian's lintian)";
+  ChildResult r = velm::test::run_child({lintian, "--fail-on", "error,warning", VELM_PACKAGE_FILE});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
-// Every manual page renders from man/ as it stands (man -l man/velm5-24.1
-// shows velm5's page, which covers both builds) without a warning, and on
-// an 80-column terminal no line runs past the edge.
+// Every manual page renders as configured in the build tree (man -l
+// man/velm5-24.1 there shows velm5's page, which covers both builds)
+// without a warning, names where to report problems, and on an 80-column
+// terminal no line runs past the edge.
 TEST(ManualPages, RenderInPlaceWithinEightyColumns) {
-  if (!fs::exists("/usr/bin/groff")) GTEST_SKIP() << "groff is not installed";
+  const std::string groff = velm::test::find_on_path("groff");
+  if (groff.empty()) GTEST_SKIP() << "groff is not installed (Debian's groff-base)";
   for (const char* page : {"velm3.1", "velm4.1", "velm5.1", "velm5-24.1"}) {
     const std::string path = std::string(MAN_DIR) + "/" + page;
-    ChildResult check = velm::test::run_child({"/usr/bin/groff", "-man", "-ww", "-z", path});
+    ChildResult check = velm::test::run_child({groff, "-man", "-ww", "-z", path});
     EXPECT_EQ(check.exit_code, 0) << page;
     EXPECT_EQ(check.err, "") << page;
 
     // As man shows it on 80 columns: lines of 78, plain text.
-    ChildResult shown = velm::test::run_child({"/usr/bin/groff", "-man", "-Tascii", "-rLL=78n", "-P-cbou", path});
+    ChildResult shown = velm::test::run_child({groff, "-man", "-Tascii", "-rLL=78n", "-P-cbou", path});
     ASSERT_EQ(shown.exit_code, 0) << page << shown.err;
     EXPECT_GT(shown.out.size(), 1000u) << page;
+    EXPECT_NE(shown.out.find(REPORT_ADDRESS), std::string::npos) << page;
     std::istringstream lines(shown.out);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << page << ": " << line;
   }

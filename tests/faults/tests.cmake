@@ -20,7 +20,7 @@ velm_discover_tests(fault_tests faults)
 # The installed tree: `cmake --install` of this build tree into a temporary
 # prefix, and the Debian package unpacked into a temporary root, with the
 # installed programs run from there; lintian on the package; the manual
-# pages as they stand in man/. The package is made once, by the test
+# pages as configured into man/ of the build tree. The package is made once, by the test
 # package.build, in a static native build (the package's configuration);
 # other builds report the package's cases as skipped.
 set(package_file "")
@@ -37,7 +37,8 @@ add_executable(install_tests ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp)
 target_link_libraries(install_tests PRIVATE velm_fault_support velm_test_env GTest::gtest_main)
 target_compile_definitions(install_tests PRIVATE
   LICENSE_FILE="${PROJECT_SOURCE_DIR}/LICENSE"
-  MAN_DIR="${PROJECT_SOURCE_DIR}/man"
+  MAN_DIR="${PROJECT_BINARY_DIR}/man"
+  REPORT_ADDRESS="${VELM_REPORT_ADDRESS}"
   VELM_PACKAGE_FILE="${package_file}"
   CMAKE_COMMAND="${CMAKE_COMMAND}" PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(install_tests ${VELM_PROGRAMS})

@@ -20,16 +20,6 @@ namespace {
 
 using namespace velm::test;
 
-std::string find_tmux() {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/tmux";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -123,8 +113,8 @@ std::string session_script() {
 class Velm3Terminal : public testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = find_tmux();
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed";
+    tmux_ = find_on_path("tmux");
+    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (Debian's tmux)";
   }
   std::string tmux_;
 };

@@ -164,8 +164,10 @@ int count(const std::string& text, const std::string& what) {
 // The plot: the classic output unchanged, and a picture that an XML parser
 // accepts and a real SVG renderer draws.
 TEST(Plot, WellFormedAndRendered) {
-  if (std::string(XMLLINT).empty() || std::string(RSVG_CONVERT).empty())
-    GTEST_SKIP() << "needs xmllint (libxml2-utils) and rsvg-convert (librsvg2-bin)";
+  const std::string xmllint = find_on_path("xmllint");
+  const std::string rsvg_convert = find_on_path("rsvg-convert");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed (Debian's libxml2-utils)";
+  if (rsvg_convert.empty()) GTEST_SKIP() << "rsvg-convert is not installed (Debian's librsvg2-bin)";
   for (const char* program : {"velm5", "velm5-24"}) {
     const std::string svg = temporary_path(std::string(program) + ".svg");
     const std::string png = temporary_path(std::string(program) + ".png");
@@ -181,8 +183,8 @@ TEST(Plot, WellFormedAndRendered) {
     EXPECT_EQ(count(text, "<polyline"), 7) << "one unbroken line per series";
     for (const char* label : {"order N", "1: no correct digit", "backward error", "condition number of H(N)"})
       EXPECT_NE(text.find(label), std::string::npos) << label;
-    EXPECT_EQ(run_child({XMLLINT, "--noout", svg}).exit_code, 0);
-    const ChildResult rendered = run_child({RSVG_CONVERT, "--format=png", "--output=" + png, svg});
+    EXPECT_EQ(run_child({xmllint, "--noout", svg}).exit_code, 0);
+    const ChildResult rendered = run_child({rsvg_convert, "--format=png", "--output=" + png, svg});
     EXPECT_EQ(rendered.exit_code, 0) << rendered.err;
     EXPECT_TRUE(read_file(png).starts_with("\x89PNG\r\n\x1a\n"));
     std::remove(svg.c_str());

@@ -82,6 +82,11 @@ std::vector<std::string> executable_command(const std::string& path);
 // Path of build/bin/<name> (of $VELM_TEST_BIN_DIR/<name> when that is set).
 std::string program_path(std::string_view name);
 
+// The executable `name` in the first directory of $PATH that holds it, or ""
+// when none does: how a test finds an outside tool (tmux, groff, lintian,
+// xmllint, ...) and, without it, skips itself naming the tool.
+std::string find_on_path(std::string_view name);
+
 // Where temporary files go: $TMPDIR, or /tmp.
 std::string temporary_directory();
 

@@ -2,7 +2,7 @@
 # The browser tests (label "browser", run by ctest --preset wasm): headless
 # Chromium against the page served from build-wasm/web by a throwaway local
 # server, compared with the native programs of VELM_NATIVE_BIN.
-set(VELM_NATIVE_BIN "${PROJECT_SOURCE_DIR}/build/bin" CACHE PATH
+set(VELM_NATIVE_BIN "${PROJECT_SOURCE_DIR}/build-default/bin" CACHE PATH
     "The native build's programs, which the browser's runs are compared with")
 find_program(CHROMIUM NAMES chromium chromium-browser)
 if(NOT CHROMIUM)
