@@ -5,7 +5,7 @@
 
 namespace records {
 
-std::size_t write_all(platform::Stream stream, std::span<const std::string_view> parts) noexcept {
+std::size_t write_all(platform::Stream stream, std::span<const std::string_view> parts, int* error) noexcept {
   using Status = platform::IoResult::Status;
   constexpr std::size_t max_parts = 8;
   std::string_view left[max_parts];
@@ -13,6 +13,7 @@ std::size_t write_all(platform::Stream stream, std::span<const std::string_view>
   std::copy_n(parts.begin(), count, left);
 
   platform::Platform& system = platform::current();
+  if (error != nullptr) *error = 0;
   std::size_t first = 0, written = 0;
   for (;;) {
     while (first < count && left[first].empty()) ++first;
@@ -34,7 +35,9 @@ std::size_t write_all(platform::Stream stream, std::span<const std::string_view>
       case Status::not_ready:
         if (!system.wait(stream, -1)) return written;
         break;
-      case Status::failed: return written;
+      case Status::failed:
+        if (error != nullptr) *error = r.error;
+        return written;
     }
   }
 }

@@ -73,6 +73,32 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndNothingOnStandardOutput) {
   }
 }
 
+// --help and --version to a standard output that refuses them: exit code
+// 255, as for a record, and a line on standard error that says why.
+TEST(CommandLine, HelpAndVersionToRefusedOutputSayWhy) {
+  const struct {
+    const char* program;
+    const char* option;
+    OutputKind output;
+    const char* message;
+  } cases[] = {
+      {"velm5", "--help", OutputKind::file, "velm5: write error: No space left on device\n"},
+      {"velm3", "--version", OutputKind::file, "velm3: write error: No space left on device\n"},
+      {"velm5", "--version", OutputKind::closed, "velm5: write error: Bad file descriptor\n"},
+      {"velm4", "-h", OutputKind::closed, "velm4: write error: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    ChildOptions options;
+    options.output_kind = c.output;
+    options.output_path = "/dev/full";
+    std::vector<std::string> command = program_command(c.program);
+    command.push_back(c.option);
+    const ChildResult r = run_child(command, options);
+    EXPECT_EQ(r.exit_code, 255) << c.message;
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
 // The console line of a record written with the blank carriage control.
 std::string line(const std::string& text) { return "\r\n" + text; }
 
