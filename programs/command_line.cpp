@@ -23,10 +23,27 @@ Parsed usage_error(const Program& program, std::string problem) {
 }
 
 Parsed unrecognized(const Program& program, std::string_view argument) {
-  return usage_error(program, "unrecognized argument '" + std::string(argument) + "'");
+  return usage_error(program, "unrecognized argument " + quoted(argument));
 }
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string shown = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '\'') {
+      shown += '\\';
+      shown += c;
+    } else if (byte < 0x20 || byte > 0x7E) {
+      shown += '\\';
+      for (int shift = 6; shift >= 0; shift -= 3) shown += char('0' + ((byte >> shift) & 7));
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "'";
+}
 
 Parsed parse(const Program& program, std::span<const char* const> arguments) {
   Parsed p;

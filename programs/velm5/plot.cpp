@@ -37,7 +37,8 @@ int OPEN_PLOT(const velm::command_line::Program& program, const std::string& pat
   int error = 0;
   const int handle = records::platform::current().create_file(path.c_str(), error);
   if (handle < 0)
-    velm::command_line::fail_before_run(program, "cannot create the plot file '" + path + "': " + reason(error));
+    velm::command_line::fail_before_run(
+        program, "cannot create the plot file " + velm::command_line::quoted(path) + ": " + reason(error));
   return handle;
 }
 
@@ -51,7 +52,7 @@ void PLOT(accuracy::OrderFigures* FIGURES, const velm::command_line::Program& pr
   int close_error = 0;
   const bool closed = system.close_file(handle, close_error);
   if (written && closed) return;
-  records::stop_with_message(std::string(program.name) + ": cannot write the plot file '" + path +
-                                 "': " + reason(written ? close_error : error),
+  records::stop_with_message(std::string(program.name) + ": cannot write the plot file " +
+                                 velm::command_line::quoted(path) + ": " + reason(written ? close_error : error),
                              records::exit_failure);
 }

@@ -99,6 +99,19 @@ TEST(CommandLine, HelpAndVersionToRefusedOutputSayWhy) {
   }
 }
 
+// An argument or a file name reaches standard error quoted, so that its
+// bytes cannot act on the user's terminal.
+TEST(CommandLine, ArgumentsAndFileNamesAreQuotedInMessages) {
+  const ChildResult usage = run("velm3", {"x\033[2J\033[HPWNED"});
+  EXPECT_EQ(usage.exit_code, 2);
+  EXPECT_EQ(usage.err, "velm3: unrecognized argument 'x\\033[2J\\033[HPWNED'; try 'velm3 --help'\n");
+  const ChildResult plot = run("velm5", {"--plot", "/nonexistent-velm-dir/\033]8;;x\a'.svg"});
+  EXPECT_EQ(plot.exit_code, 2);
+  EXPECT_EQ(plot.err,
+            "velm5: cannot create the plot file '/nonexistent-velm-dir/\\033]8;;x\\007\\'.svg': "
+            "No such file or directory\n");
+}
+
 // The console line of a record written with the blank carriage control.
 std::string line(const std::string& text) { return "\r\n" + text; }
 
