@@ -42,6 +42,23 @@ IoResult gathered_write(int fd, std::span<const std::string_view> parts) noexcep
   return outcome(::writev(fd, iov, count));
 }
 
+// Moves a descriptor that took the place of a closed standard stream above
+// 2 (close-on-exec), and closes the low one again: a later write to that
+// stream must fail, not land in the file.
+int above_standard_streams(int fd) noexcept {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
+// open(2) of a file the run reads or writes; -1 with errno on failure.
+int open_above_standard(const char* path, int flags, mode_t mode = 0) noexcept {
+  return above_standard_streams(::open(path, flags | O_CLOEXEC, mode));
+}
+
 void set_disposition(int signal, SignalHandler handler) noexcept {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -98,7 +115,7 @@ class PosixPlatform final : public Platform {
   }
 
   CatalogueOpen open_catalogue(const char* path) noexcept override {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_above_standard(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return {CatalogueOpen::Status::absent, -1};
     struct stat status {};
     CatalogueOpen::Status kind = CatalogueOpen::Status::opened;
@@ -116,7 +133,7 @@ class PosixPlatform final : public Platform {
   void close_catalogue(int handle) noexcept override { ::close(handle); }
 
   int create_file(const char* path, int& error) noexcept override {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open_above_standard(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) error = errno;
     return fd;
   }

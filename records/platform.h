@@ -118,6 +118,8 @@ class Platform {
   virtual void close_catalogue(int handle) noexcept = 0;
 
   // --- A file the run writes (VELM5's plot) ----------------------------------------------
+  // Every file opened here, catalogues too, takes a descriptor above 2, so
+  // that a closed standard stream stays closed.
   // Creates or truncates `path` for writing; the handle, or -1 with `error`
   // set to the system's error number.
   virtual int create_file(const char* path, int& error) noexcept = 0;
