@@ -51,10 +51,12 @@ const std::int32_t ONE = 1;  // one right-hand side
 
 void VELM5(int argc, char** argv) {
   records::Routine self{"VELM5"};
+  // The break handler first: --help and a FIFO given as the plot file can
+  // block as much as any record.
+  records::start_records();
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
   const bool assessing = options.accuracy || options.plot.has_value();
   const int plot_file = options.plot ? OPEN_PLOT(COMMAND_LINE, *options.plot) : -1;
-  records::start_records();
   settings.IOUT = 6;
   settings.NMAX = BUILD.nmax;
 
