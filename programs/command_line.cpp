@@ -2,6 +2,7 @@
 #include "programs/command_line.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "programs/version.h"
 #include "records/platform.h"
@@ -22,10 +23,27 @@ Parsed usage_error(const Program& program, std::string problem) {
 }
 
 Parsed unrecognized(const Program& program, std::string_view argument) {
-  return usage_error(program, "unrecognized argument '" + std::string(argument) + "'");
+  return usage_error(program, "unrecognized argument " + quoted(argument));
 }
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+  std::string shown = "'";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '\'') {
+      shown += '\\';
+      shown += c;
+    } else if (byte < 0x20 || byte > 0x7E) {
+      shown += '\\';
+      for (int shift = 6; shift >= 0; shift -= 3) shown += char('0' + ((byte >> shift) & 7));
+    } else {
+      shown += c;
+    }
+  }
+  return shown + "'";
+}
 
 Parsed parse(const Program& program, std::span<const char* const> arguments) {
   Parsed p;
@@ -86,11 +104,19 @@ std::string version_line(const Program& program) {
 
 namespace {
 
-// Writes `text` on `stream` and ends the process with `code`, or with 255
-// when text for standard output cannot be written, as a record would fail.
-[[noreturn]] void leave(records::platform::Stream stream, std::string_view text, int code) {
+// Writes `text` on `stream` and ends the process with `code`. Text for
+// standard output that cannot be written ends it with 255, as a record
+// would, and with one line on standard error that says why.
+[[noreturn]] void leave(const Program& program, records::platform::Stream stream, std::string_view text, int code) {
   const std::string_view parts[] = {text};
-  if (records::write_all(stream, parts) < text.size() && code == 0) code = 255;
+  int error = 0;
+  if (records::write_all(stream, parts, &error) < text.size() && stream == records::platform::Stream::output) {
+    const std::string line = std::string(program.name) + ": write error" +
+                             (error != 0 ? ": " + std::string(std::strerror(error)) : std::string()) + "\n";
+    const std::string_view report[] = {line};
+    (void)records::write_all(records::platform::Stream::error, report);
+    code = 255;
+  }
   records::platform::current().exit_process(code);
   std::abort();  // exit_process does not return
 }
@@ -102,15 +128,16 @@ Options take_options(const Program& program, int argc, char** argv) {
   using records::platform::Stream;
   switch (p.action) {
     case Action::run: return p.options;
-    case Action::help: leave(Stream::output, usage(program), 0);
-    case Action::version: leave(Stream::output, version_line(program), 0);
+    case Action::help: leave(program, Stream::output, usage(program), 0);
+    case Action::version: leave(program, Stream::output, version_line(program), 0);
     case Action::usage_error: break;
   }
-  leave(Stream::error, p.message, exit_usage);
+  leave(program, Stream::error, p.message, exit_usage);
 }
 
 void fail_before_run(const Program& program, std::string_view message) {
-  leave(records::platform::Stream::error, std::string(program.name) + ": " + std::string(message) + "\n", exit_usage);
+  leave(program, records::platform::Stream::error, std::string(program.name) + ": " + std::string(message) + "\n",
+        exit_usage);
 }
 
 }  // namespace velm::command_line

@@ -56,6 +56,12 @@ Options take_options(const Program& program, int argc, char** argv);
 // standard error, exit code 2.
 [[noreturn]] void fail_before_run(const Program& program, std::string_view message);
 
+// `text` as a message shows an argument or a file name: between single
+// quotes, a backslash and a quote escaped as \\ and \', and every byte
+// outside 0x20-0x7E as a backslash and three octal digits, so that no byte of
+// it acts on the user's terminal, whatever the locale.
+std::string quoted(std::string_view text);
+
 // Exit code of a usage error: none of the codes of a run (1, 252, 254, 255).
 inline constexpr int exit_usage = 2;
 

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cfenv>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -41,6 +42,23 @@ IoResult gathered_write(int fd, std::span<const std::string_view> parts) noexcep
   }
   if (count == 0) return {};
   return outcome(::writev(fd, iov, count));
+}
+
+// Moves a descriptor that took the place of a closed standard stream above
+// 2 (close-on-exec), and closes the low one again: a later write to that
+// stream must fail, not land in the file.
+int above_standard_streams(int fd) noexcept {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
+// open(2) of a file the run reads or writes; -1 with errno on failure.
+int open_above_standard(const char* path, int flags, mode_t mode = 0) noexcept {
+  return above_standard_streams(::open(path, flags | O_CLOEXEC, mode));
 }
 
 void set_disposition(int signal, SignalHandler handler) noexcept {
@@ -99,7 +117,7 @@ class PosixPlatform final : public Platform {
   }
 
   CatalogueOpen open_catalogue(const char* path) noexcept override {
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_above_standard(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return {CatalogueOpen::Status::absent, -1};
     struct stat status {};
     CatalogueOpen::Status kind = CatalogueOpen::Status::opened;
@@ -116,8 +134,43 @@ class PosixPlatform final : public Platform {
 
   void close_catalogue(int handle) noexcept override { ::close(handle); }
 
-  int create_file(const char* path, int& error) noexcept override {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  PathStatus path_status(const char* path) noexcept override {
+    struct stat status {};
+    if (::lstat(path, &status) != 0)
+      return {errno == ENOENT ? PathStatus::Kind::absent : PathStatus::Kind::unknown, 0, errno};
+    PathStatus::Kind kind = PathStatus::Kind::other;
+    if (S_ISREG(status.st_mode)) kind = PathStatus::Kind::regular;
+    else if (S_ISLNK(status.st_mode)) kind = PathStatus::Kind::symbolic_link;
+    return {kind, int(status.st_mode & 0777), 0};
+  }
+
+  std::size_t read_link(const char* path, std::span<char> out, int& error) noexcept override {
+    const ssize_t n = ::readlink(path, out.data(), out.size());
+    if (n < 0) error = errno;
+    else if (std::size_t(n) >= out.size()) error = ENAMETOOLONG;
+    else return std::size_t(n);
+    return 0;
+  }
+
+  // The mode of open(2) is narrowed by the umask, so exact bits are set
+  // once the file exists.
+  int create_file(const char* path, int permissions, int& error) noexcept override {
+    const int fd = open_above_standard(path, O_WRONLY | O_CREAT | O_EXCL, permissions < 0 ? 0666 : 0600);
+    if (fd < 0) {
+      error = errno;
+      return -1;
+    }
+    if (permissions >= 0 && ::fchmod(fd, mode_t(permissions & 0777)) != 0) {
+      error = errno;
+      ::close(fd);
+      ::unlink(path);
+      return -1;
+    }
+    return fd;
+  }
+
+  int open_file(const char* path, int& error) noexcept override {
+    const int fd = open_above_standard(path, O_WRONLY | O_TRUNC | O_NOCTTY);
     if (fd < 0) error = errno;
     return fd;
   }
@@ -131,6 +184,20 @@ class PosixPlatform final : public Platform {
     error = errno;
     return false;
   }
+
+  bool sync_file(int handle, int& error) noexcept override {
+    if (::fsync(handle) == 0) return true;
+    error = errno;
+    return false;
+  }
+
+  bool rename_file(const char* from, const char* to, int& error) override {
+    if (::rename(from, to) == 0) return true;
+    error = errno;
+    return false;
+  }
+
+  void remove_file(const char* path) noexcept override { ::unlink(path); }
 
   bool break_ignored_at_start() noexcept override {
     struct sigaction current {};
@@ -152,6 +219,13 @@ class PosixPlatform final : public Platform {
     once.it_value.tv_sec = milliseconds / 1000;
     once.it_value.tv_usec = (milliseconds % 1000) * 1000;
     setitimer(ITIMER_REAL, &once, nullptr);
+  }
+
+  void defer_break(bool deferred) override {
+    sigset_t break_signal;
+    sigemptyset(&break_signal);
+    sigaddset(&break_signal, SIGINT);
+    sigprocmask(deferred ? SIG_BLOCK : SIG_UNBLOCK, &break_signal, nullptr);
   }
 
   // tzset on every reading, so that a TZ changed during the run is honoured.

@@ -80,6 +80,20 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
+// What stands at a path, as path_status() finds it.
+struct PathStatus {
+  enum class Kind : std::uint8_t {
+    absent,         // nothing (ENOENT)
+    regular,        // a regular file
+    symbolic_link,  // a symbolic link, not followed
+    other,          // a directory, FIFO, device, socket, ...
+    unknown,        // the question failed otherwise; `error` says why
+  };
+  Kind kind = Kind::absent;
+  int permissions = 0;  // the permission bits (0777) of what is there
+  int error = 0;
+};
+
 // The signal-handler type: what the break key and the break timer call.
 using SignalHandler = void (*)(int);
 
@@ -121,13 +135,32 @@ class Platform {
   virtual IoResult read_catalogue(int handle, std::span<char> buffer) noexcept = 0;
   virtual void close_catalogue(int handle) noexcept = 0;
 
-  // --- A file the run writes (VELM5's plot) ----------------------------------------------
-  // Creates or truncates `path` for writing; the handle, or -1 with `error`
-  // set to the system's error number.
-  virtual int create_file(const char* path, int& error) noexcept = 0;
+  // --- Files the run writes (VELM5's plot) -----------------------------------------
+  // Every file opened here, catalogues too, takes a descriptor above 2, so
+  // that a closed standard stream stays closed.
+  //
+  // What stands at `path`; a symbolic link is not followed (lstat).
+  virtual PathStatus path_status(const char* path) noexcept = 0;
+  // The target of the symbolic link at `path` into `out`; its length, or 0
+  // with `error` set when it cannot be read or does not fit.
+  virtual std::size_t read_link(const char* path, std::span<char> out, int& error) noexcept = 0;
+  // Creates `path`, which must not exist yet, for writing: with exactly the
+  // permission bits `permissions`, or with 0666 less the umask when it is
+  // negative. The handle, or -1 with `error` set.
+  virtual int create_file(const char* path, int permissions, int& error) noexcept = 0;
+  // Opens what stands at `path` (a FIFO, a device, a terminal) for writing
+  // as it is; it may wait for a reader. The handle, or -1 with `error` set.
+  virtual int open_file(const char* path, int& error) noexcept = 0;
   virtual IoResult write_file(int handle, std::span<const std::string_view> parts) noexcept = 0;
+  // Brings the file's bytes to the device (fsync); false with `error` set.
+  virtual bool sync_file(int handle, int& error) noexcept = 0;
   // false when closing reports an error that a write did not (a full disk on NFS).
   virtual bool close_file(int handle, int& error) noexcept = 0;
+  // Puts `from` in the place of `to` at once (rename). Not noexcept: a
+  // scripted platform may end the run here, as the break key can.
+  virtual bool rename_file(const char* from, const char* to, int& error) = 0;
+  // Removes `path` (unlink); async-signal-safe, so the break handler may call it.
+  virtual void remove_file(const char* path) noexcept = 0;
 
   // --- Signals --------------------------------------------------------------------
   // Whether the break signal was ignored when the run began (an inherited
@@ -141,6 +174,10 @@ class Platform {
   // After `milliseconds`, `handler` runs (once); async-signal-safe, so the
   // break handler may call it.
   virtual void arm_break_timer(int milliseconds, SignalHandler handler) noexcept = 0;
+  // While deferred, the break key waits, and it is delivered when the
+  // deferral ends (so ending it may end the run, hence not noexcept): a file
+  // is created and marked for removal with nothing in between.
+  virtual void defer_break(bool deferred) = 0;
 
   // --- Clock and floating-point unit -------------------------------------------------
   // false, with `out` unchanged, when the clock cannot be read.

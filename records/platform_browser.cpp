@@ -161,8 +161,19 @@ class Browser final : public Platform {
     if (handle == catalogue_handle) catalogue_open_ = false;
   }
 
-  // Files the run writes go to the page, which shows them (VELM5's plot).
-  int create_file(const char* path, int& error) noexcept override {
+  // Files the run writes go to the page, which shows them (VELM5's plot). The
+  // page keeps no folders, so every path names a stream of its own, written
+  // directly as a device would be: nothing to replace, rename or remove.
+  PathStatus path_status(const char*) noexcept override { return {PathStatus::Kind::other, 0, 0}; }
+
+  std::size_t read_link(const char*, std::span<char>, int& error) noexcept override {
+    error = EINVAL;
+    return 0;
+  }
+
+  int create_file(const char* path, int, int& error) noexcept override { return open_file(path, error); }
+
+  int open_file(const char* path, int& error) noexcept override {
     const int handle = velm_host_create_file(path);
     if (handle < 0) error = EACCES;
     return handle;
@@ -172,10 +183,19 @@ class Browser final : public Platform {
     return send_parts(parts, [handle](const char* data, int size) { velm_host_write_file(handle, data, size); });
   }
 
+  bool sync_file(int, int&) noexcept override { return true; }
+
   bool close_file(int handle, int&) noexcept override {
     velm_host_close_file(handle);
     return true;
   }
+
+  bool rename_file(const char*, const char*, int& error) override {
+    error = EXDEV;
+    return false;
+  }
+
+  void remove_file(const char*) noexcept override {}
 
   bool break_ignored_at_start() noexcept override { return false; }
   // No signals reach a module: nothing to ignore.
@@ -189,6 +209,9 @@ class Browser final : public Platform {
     timer_handler_ = handler;
     timer_deadline_ms_ = velm_host_now_ms() + milliseconds;
   }
+
+  // The break flag is only looked at in the calls above, never in between.
+  void defer_break(bool) override {}
 
   bool local_time(LocalTime& out) noexcept override {
     int f[7];

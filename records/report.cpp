@@ -11,6 +11,7 @@
 #include "records/errors.h"
 #include "records/input_line.h"
 #include "records/platform.h"
+#include "records/unfinished_files.h"
 #include "records/write_all.h"
 
 namespace records {
@@ -43,14 +44,17 @@ void on_break_timer(int) { platform::current().exit_from_signal(exit_break); }
 void on_break(int) {
   platform::Platform& system = platform::current();
   system.arm_break_timer(break_time_limit_ms, on_break_timer);
+  remove_unfinished_files();
   write_error({"\r\nExecution terminated because of CTRL-BREAK\r\n"});
   if (console_line_open) (void)write_all(Stream::output, {&crlf, 1});
   system.exit_from_signal(exit_break);
 }
 
 // exit_process does not return; a platform that broke that promise would
-// otherwise run on into the program.
+// otherwise run on into the program. A file the run has not completed goes
+// with it.
 [[noreturn]] void end_run(int code) {
+  remove_unfinished_files();
   platform::current().exit_process(code);
   std::abort();
 }

@@ -5,9 +5,10 @@
 
 namespace records {
 
-std::size_t write_all(platform::Stream stream, std::span<const std::string_view> parts) noexcept {
+std::size_t write_all(platform::Stream stream, std::span<const std::string_view> parts, int* error) noexcept {
   using Status = platform::IoResult::Status;
   platform::Platform& system = platform::current();
+  if (error != nullptr) *error = 0;
   // parts[first] is the first part not written whole, `rest` what is left of it.
   std::size_t first = 0, written = 0;
   std::string_view rest = parts.empty() ? std::string_view() : parts[0];
@@ -41,7 +42,9 @@ std::size_t write_all(platform::Stream stream, std::span<const std::string_view>
       case Status::not_ready:
         if (!system.wait(stream, -1)) return written;
         break;
-      case Status::failed: return written;
+      case Status::failed:
+        if (error != nullptr) *error = r.error;
+        return written;
     }
   }
 }

@@ -71,8 +71,9 @@ void OUTPUT(float* A, float* B, float* BB, std::int32_t& N) {
 
 int main(int argc, char** argv) {
   records::Routine self{"VELM3"};
-  const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
+  // The break handler first: writing --help can block as much as any record.
   records::start_records();
+  const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
   static float A[ROWS * ROWS], B[ROWS], AA[ROWS * ROWS], BB[ROWS];
   static std::int32_t IW[ROWS * 3], N;
   static char DATE[10], ANS[1];

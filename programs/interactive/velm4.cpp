@@ -83,8 +83,9 @@ void OUTPUT(float* A, float* B, float* BB, float* AA, std::int32_t& N, std::int3
 
 int main(int argc, char** argv) {
   records::Routine self{"VELM4"};
-  const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
+  // The break handler first: writing --help can block as much as any record.
   records::start_records();
+  const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
   static float A[ROWS * ROWS], B[ROWS * 3], AA[ROWS * ROWS], BB[ROWS * 3];
   static std::int32_t IW[ROWS * 3], N, M;
   static char DATE[10], ANS[1];

@@ -86,5 +86,26 @@ TEST(CommandLine, UsageErrors) {
   }
 }
 
+// Every byte that a terminal could act on, whatever its locale, is shown as
+// octal digits; the quote and the backslash are escaped, so the quoted text
+// reads back as the argument.
+TEST(CommandLine, QuotedNamesAndArguments) {
+  const struct {
+    std::string_view text;
+    const char* shown;
+  } cases[] = {
+      {"a.svg", "'a.svg'"},
+      {"", "''"},
+      {"x\033[2J\033[HPWNED", "'x\\033[2J\\033[HPWNED'"},
+      {"it's", "'it\\'s'"},
+      {"a\\b", "'a\\\\b'"},
+      {" ~", "' ~'"},  // 0x20 and 0x7E stand as they are
+      {std::string_view("\0\n\177", 3), "'\\000\\012\\177'"},
+      {"\xC3\xA9\xC2\x9B", "'\\303\\251\\302\\233'"},  // UTF-8 and C1 bytes alike
+  };
+  for (const auto& c : cases) EXPECT_EQ(quoted(c.text), c.shown);
+  EXPECT_EQ(parse_line(velm3, {"a'\033"}).message, "velm3: unrecognized argument 'a\\'\\033'; try 'velm3 --help'\n");
+}
+
 }  // namespace
 }  // namespace velm::command_line

@@ -9,6 +9,7 @@
 
 #include "accuracy/plot.h"
 #include "programs/command_line.h"
+#include "programs/output_file.h"
 #include "solver/column_major.h"
 #include "solver/gaussj.h"
 
@@ -99,10 +100,6 @@ void ASSESS(float* A, float* B, float* AA, float* BB, std::int32_t& N, solver::L
             accuracy::OrderFigures& FIGURES);
 // With --accuracy, after the closing record: the table of FIGURES(2 ... NMAX).
 void ACCURACY(accuracy::OrderFigures* FIGURES);
-// With --plot PATH: creates the file before the run, or ends the process
-// with a message and exit code 2; returns its handle.
-int OPEN_PLOT(const velm::command_line::Program& program, const std::string& path);
-// The picture of FIGURES(2 ... NMAX) into the file; a failure ends the run
-// with a message and exit code 255.
-void PLOT(accuracy::OrderFigures* FIGURES, const velm::command_line::Program& program, const std::string& path,
-          int handle);
+// With --plot: the picture of FIGURES(2 ... NMAX) into FILE, checked before
+// the run; a failure ends the run with a message and exit code 255.
+void PLOT(accuracy::OrderFigures* FIGURES, velm::OutputFile& FILE);

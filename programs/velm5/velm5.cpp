@@ -2,6 +2,8 @@
 // VELM5: the Hilbert systems of every order from 2 to NMAX, built with
 // right-hand sides whose exact solution is all ones, solved in single
 // precision and reported order by order.
+#include <optional>
+
 #include "programs/command_line.h"
 #include "programs/velm5/configuration.h"
 #include "datestamp/datestamp.h"
@@ -51,10 +53,13 @@ const std::int32_t ONE = 1;  // one right-hand side
 
 void VELM5(int argc, char** argv) {
   records::Routine self{"VELM5"};
+  // The break handler first: --help and a FIFO given as the plot file can
+  // block as much as any record.
+  records::start_records();
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
   const bool assessing = options.accuracy || options.plot.has_value();
-  const int plot_file = options.plot ? OPEN_PLOT(COMMAND_LINE, *options.plot) : -1;
-  records::start_records();
+  std::optional<velm::OutputFile> plot_file;
+  if (options.plot) plot_file.emplace(COMMAND_LINE, "plot", *options.plot);
   settings.IOUT = 6;
   settings.NMAX = BUILD.nmax;
 
@@ -85,6 +90,6 @@ void VELM5(int argc, char** argv) {
   records::begin_write({BUILD.closing_write, settings.IOUT, "(/)"});
   records::end_statement();
   if (options.accuracy) self.call(CALL_ACCURACY, ACCURACY, FIGURES);
-  if (options.plot) self.call(CALL_PLOT, PLOT, FIGURES, COMMAND_LINE, *options.plot, plot_file);
+  if (plot_file) self.call(CALL_PLOT, PLOT, FIGURES, *plot_file);
   records::stop_with_text("END VELM5 PROGRAM");
 }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "tests/faults/faults_support.h"
 
@@ -77,6 +78,24 @@ TEST(BreakKeyWithBlockedStreams, EndsTheRunInTime) {
     if (!c.output) {
       EXPECT_TRUE(r.out.ends_with("HOW MANY EQUATIONS?  ")) << visible(r.out);
     }
+  }
+}
+
+// The break handler is there before the command line is read: --help that
+// blocks on a full pipe ends with 254 like any run, not by the signal.
+TEST(BreakKeyWithBlockedStreams, WhileHelpWaitsForItsReader) {
+  for (const char* program : {"velm3", "velm4", "velm5"}) {
+    SCOPED_TRACE(program);
+    ChildOptions options = with_catalogue();
+    options.output_kind = velm::test::OutputKind::stalled;
+    options.interrupt_after_ms = 300;
+    options.timeout_ms = 10'000;
+    std::vector<std::string> command = velm::test::program_command(program);
+    command.push_back("--help");
+    ChildResult r = velm::test::run_child(command, options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 254);
+    EXPECT_EQ(visible(r.err), visible(break_message));
   }
 }
 

@@ -3,7 +3,8 @@
 # refused output (a full device, a gone reader, a file-size limit), a
 # non-blocking pipe, the end of input at every read and input that cannot be
 # read, the break key at every prompt and with blocked streams, and the
-# catalogue's places and kinds.
+# catalogue's places and kinds; VELM5's plot file when the run around it
+# goes wrong.
 add_library(velm_fault_support STATIC ${CMAKE_CURRENT_LIST_DIR}/faults_support.cpp)
 target_link_libraries(velm_fault_support PUBLIC velm_test_support)
 target_compile_definitions(velm_fault_support PUBLIC MESSAGES_FILE="${PROJECT_SOURCE_DIR}/messages/velm-messages.txt")
@@ -12,7 +13,8 @@ add_executable(fault_tests
   ${CMAKE_CURRENT_LIST_DIR}/output_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_end_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/break_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/catalogue_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/plot_file_test.cpp)
 target_link_libraries(fault_tests PRIVATE velm_fault_support velm_test_env GTest::gtest_main)
 add_dependencies(fault_tests ${VELM_PROGRAMS})
 velm_discover_tests(fault_tests faults)

@@ -73,6 +73,45 @@ TEST(CommandLine, UsageErrorsExitWithTwoAndNothingOnStandardOutput) {
   }
 }
 
+// --help and --version to a standard output that refuses them: exit code
+// 255, as for a record, and a line on standard error that says why.
+TEST(CommandLine, HelpAndVersionToRefusedOutputSayWhy) {
+  const struct {
+    const char* program;
+    const char* option;
+    OutputKind output;
+    const char* message;
+  } cases[] = {
+      {"velm5", "--help", OutputKind::file, "velm5: write error: No space left on device\n"},
+      {"velm3", "--version", OutputKind::file, "velm3: write error: No space left on device\n"},
+      {"velm5", "--version", OutputKind::closed, "velm5: write error: Bad file descriptor\n"},
+      {"velm4", "-h", OutputKind::closed, "velm4: write error: Bad file descriptor\n"},
+  };
+  for (const auto& c : cases) {
+    ChildOptions options;
+    options.output_kind = c.output;
+    options.output_path = "/dev/full";
+    std::vector<std::string> command = program_command(c.program);
+    command.push_back(c.option);
+    const ChildResult r = run_child(command, options);
+    EXPECT_EQ(r.exit_code, 255) << c.message;
+    EXPECT_EQ(r.err, c.message);
+  }
+}
+
+// An argument or a file name reaches standard error quoted, so that its
+// bytes cannot act on the user's terminal.
+TEST(CommandLine, ArgumentsAndFileNamesAreQuotedInMessages) {
+  const ChildResult usage = run("velm3", {"x\033[2J\033[HPWNED"});
+  EXPECT_EQ(usage.exit_code, 2);
+  EXPECT_EQ(usage.err, "velm3: unrecognized argument 'x\\033[2J\\033[HPWNED'; try 'velm3 --help'\n");
+  const ChildResult plot = run("velm5", {"--plot", "/nonexistent-velm-dir/\033]8;;x\a'.svg"});
+  EXPECT_EQ(plot.exit_code, 2);
+  EXPECT_EQ(plot.err,
+            "velm5: cannot create the plot file '/nonexistent-velm-dir/\\033]8;;x\\007\\'.svg': "
+            "No such file or directory\n");
+}
+
 // The console line of a record written with the blank carriage control.
 std::string line(const std::string& text) { return "\r\n" + text; }
 

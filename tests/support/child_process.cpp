@@ -104,8 +104,10 @@ std::string rest_of(int fd) {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
   dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
+  if (out >= 0) dup2(out, 1);
+  else close(1);
+  if (err >= 0) dup2(err, 2);
+  else close(2);
   for (const auto& [name, value] : options.environment) {
     if (value) setenv(name.c_str(), value->c_str(), 1);
     else unsetenv(name.c_str());
@@ -203,8 +205,9 @@ ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& 
     case OutputKind::stalled:
       if (!stalled_pipe(out)) return result;
       break;
+    case OutputKind::closed: break;
   }
-  if (!(options.error_stalled ? stalled_pipe(err) : err.make())) return result;
+  if (!options.error_closed && !(options.error_stalled ? stalled_pipe(err) : err.make())) return result;
 
   const pid_t pid = fork();
   if (pid == 0) start_program(argv, options, in_fd, out_file >= 0 ? out_file : out.write, err.write);

@@ -30,6 +30,7 @@ enum class OutputKind {
                 // file when output_path is empty, read back into out
   reader_gone,  // a pipe whose read end is closed before the child starts
   stalled,      // a pipe filled to capacity that nobody reads: every write blocks
+  closed,       // no standard output at all: descriptor 1 closed
 };
 
 struct ChildOptions {
@@ -46,6 +47,7 @@ struct ChildOptions {
   bool output_nonblocking = false;
   int read_delay_ms = 0;
   bool error_stalled = false;  // standard error a stalled pipe too
+  bool error_closed = false;   // descriptor 2 closed
   // Environment changes: a value sets the variable, nullopt removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   bool break_ignored = false;  // the child starts with SIGINT ignored

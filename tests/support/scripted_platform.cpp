@@ -79,6 +79,10 @@ ScriptedPlatform::~ScriptedPlatform() { platform::install(previous_); }
 
 bool ScriptedPlatform::press_break() {
   if (break_handler == nullptr) return false;
+  if (break_deferred) {
+    break_pending = true;
+    return true;
+  }
   break_handler(SIGINT);
   return true;
 }
@@ -195,31 +199,115 @@ void ScriptedPlatform::close_catalogue(int handle) noexcept {
   --open_catalogues;
 }
 
-int ScriptedPlatform::create_file(const char* path, int& error_number) noexcept {
-  if (create_error != 0) {
-    error_number = create_error;
+platform::PathStatus ScriptedPlatform::path_status(const char* path) noexcept {
+  using Kind = platform::PathStatus::Kind;
+  const auto it = files.find(path);
+  if (it == files.end()) return {Kind::absent, 0, ENOENT};
+  switch (it->second.kind) {
+    case ScriptedFile::Kind::regular: return {Kind::regular, it->second.permissions, 0};
+    case ScriptedFile::Kind::symbolic_link: return {Kind::symbolic_link, 0777, 0};
+    case ScriptedFile::Kind::other: break;
+  }
+  return {Kind::other, it->second.permissions, 0};
+}
+
+std::size_t ScriptedPlatform::read_link(const char* path, std::span<char> out, int& error_number) noexcept {
+  const auto it = files.find(path);
+  if (it == files.end() || it->second.kind != ScriptedFile::Kind::symbolic_link) {
+    error_number = it == files.end() ? ENOENT : EINVAL;
+    return 0;
+  }
+  const std::string& link = it->second.link;
+  if (link.size() >= out.size()) {
+    error_number = ENAMETOOLONG;
+    return 0;
+  }
+  std::copy(link.begin(), link.end(), out.begin());
+  return link.size();
+}
+
+int ScriptedPlatform::create_file(const char* path, int permissions, int& error_number) noexcept {
+  file_calls.push_back("create " + std::string(path));
+  if (create_error != 0 || files.contains(path)) {
+    error_number = create_error != 0 ? create_error : EEXIST;
     return -1;
   }
-  files.push_back({path, {}, true});
-  return first_file_handle + int(files.size()) - 1;
+  files[path] = {ScriptedFile::Kind::regular, {}, permissions < 0 ? 0644 : permissions, {}, false};
+  file_handles_.push_back(path);
+  ++open_files;
+  return first_file_handle + int(file_handles_.size()) - 1;
+}
+
+int ScriptedPlatform::open_file(const char* path, int& error_number) noexcept {
+  file_calls.push_back("open " + std::string(path));
+  if (!files.contains(path)) {
+    error_number = ENOENT;
+    return -1;
+  }
+  file_handles_.push_back(path);
+  ++open_files;
+  return first_file_handle + int(file_handles_.size()) - 1;
 }
 
 IoResult ScriptedPlatform::write_file(int handle, std::span<const std::string_view> parts) noexcept {
-  ScriptedFile& file = files.at(std::size_t(handle - first_file_handle));
+  const std::string& path = file_handles_.at(std::size_t(handle - first_file_handle));
+  file_calls.push_back("write " + path);
   ScriptedStream stream;
   stream.plan = file_plan;
-  stream.call_count = file_calls_++;
+  stream.call_count = file_writes_++;
+  ScriptedFile& file = files[path];
   stream.taken = file.bytes.size();
   const IoResult r = scripted_write(stream, parts);
   file.bytes += stream.bytes;
+  file.synced = false;
   return r;
 }
 
+bool ScriptedPlatform::sync_file(int handle, int& error_number) noexcept {
+  const std::string& path = file_handles_.at(std::size_t(handle - first_file_handle));
+  file_calls.push_back("sync " + path);
+  if (sync_error != 0) {
+    error_number = sync_error;
+    return false;
+  }
+  files[path].synced = true;
+  return true;
+}
+
 bool ScriptedPlatform::close_file(int handle, int& error_number) noexcept {
-  files.at(std::size_t(handle - first_file_handle)).open = false;
+  std::string& path = file_handles_.at(std::size_t(handle - first_file_handle));
+  file_calls.push_back("close " + path);
+  path.clear();
+  --open_files;
   if (close_error == 0) return true;
   error_number = close_error;
   return false;
+}
+
+bool ScriptedPlatform::rename_file(const char* from, const char* to, int& error_number) {
+  file_calls.push_back("rename " + std::string(from) + " " + std::string(to));
+  if (before_rename) before_rename();
+  const auto it = files.find(from);
+  if (rename_error != 0 || it == files.end()) {
+    error_number = rename_error != 0 ? rename_error : ENOENT;
+    return false;
+  }
+  files[to] = it->second;
+  files.erase(from);
+  return true;
+}
+
+void ScriptedPlatform::remove_file(const char* path) noexcept {
+  file_calls.push_back("remove " + std::string(path));
+  files.erase(path);
+}
+
+void ScriptedPlatform::defer_break(bool deferred) {
+  break_deferred = deferred;
+  if (!deferred && break_pending) {
+    break_pending = false;
+    press_break();
+  }
 }
 
 void ScriptedPlatform::arm_break_timer(int milliseconds, platform::SignalHandler handler) noexcept {

@@ -124,11 +124,18 @@ struct ScriptedCatalogue {
   std::string bytes;
 };
 
-// A file the run creates.
+// What stands at a path of the scripted file system.
 struct ScriptedFile {
-  std::string path;
+  enum class Kind : std::uint8_t {
+    regular,
+    symbolic_link,  // to `link`
+    other,          // a FIFO or a device: written in place
+  };
+  Kind kind = Kind::regular;
   std::string bytes;
-  bool open = true;
+  int permissions = 0644;
+  std::string link;
+  bool synced = false;  // sync_file since its last write
 };
 
 class ScriptedPlatform final : public platform::Platform {
@@ -147,12 +154,22 @@ class ScriptedPlatform final : public platform::Platform {
   std::vector<std::string> catalogues_opened;  // every path asked for, in order
   int open_catalogues = 0;                     // opened and not yet closed
 
-  int create_error = 0;  // not 0: create_file fails with it
-  WritePlan file_plan;   // write_file's calls, as for the streams
-  int close_error = 0;   // not 0: close_file fails with it
-  std::vector<ScriptedFile> files;
+  // The files by path; the file calls in order ("create P", "open P",
+  // "write P", "sync P", "close P", "rename P Q", "remove P"). Each error
+  // number, when not 0, is what its call fails with.
+  std::map<std::string, ScriptedFile> files;
+  std::vector<std::string> file_calls;
+  int create_error = 0;
+  WritePlan file_plan;  // write_file's calls, as for the streams
+  int sync_error = 0;
+  int close_error = 0;
+  int rename_error = 0;
+  std::function<void()> before_rename;  // runs first in rename_file (the break key there)
+  int open_files = 0;                   // opened and not yet closed
 
   bool break_ignored = false;  // the disposition the run starts with
+  bool break_deferred = false;
+  bool break_pending = false;  // pressed while deferred
   bool output_signals_ignored = false;
   platform::SignalHandler break_handler = nullptr;
   platform::SignalHandler timer_handler = nullptr;
@@ -167,7 +184,8 @@ class ScriptedPlatform final : public platform::Platform {
   bool floating_point_control_set = false;
 
   // The break key, as the system would report it: runs the installed handler
-  // (which ends the run by throwing RunEnded). False when none is installed.
+  // (which ends the run by throwing RunEnded), or while the break is
+  // deferred, at the end of the deferral. False when none is installed.
   bool press_break();
   // The break timer expires: runs its handler. False when none is armed.
   bool expire_timer();
@@ -195,9 +213,16 @@ class ScriptedPlatform final : public platform::Platform {
   platform::CatalogueOpen open_catalogue(const char* path) noexcept override;
   platform::IoResult read_catalogue(int handle, std::span<char> buffer) noexcept override;
   void close_catalogue(int handle) noexcept override;
-  int create_file(const char* path, int& error) noexcept override;
+  platform::PathStatus path_status(const char* path) noexcept override;
+  std::size_t read_link(const char* path, std::span<char> out, int& error) noexcept override;
+  int create_file(const char* path, int permissions, int& error) noexcept override;
+  int open_file(const char* path, int& error) noexcept override;
   platform::IoResult write_file(int handle, std::span<const std::string_view> parts) noexcept override;
+  bool sync_file(int handle, int& error) noexcept override;
   bool close_file(int handle, int& error) noexcept override;
+  bool rename_file(const char* from, const char* to, int& error) override;
+  void remove_file(const char* path) noexcept override;
+  void defer_break(bool deferred) override;
   bool break_ignored_at_start() noexcept override { return break_ignored; }
   void ignore_output_signals() noexcept override { output_signals_ignored = true; }
   void install_break_handler(platform::SignalHandler handler) noexcept override { break_handler = handler; }
@@ -217,7 +242,8 @@ class ScriptedPlatform final : public platform::Platform {
     std::size_t offset;
   };
   std::vector<OpenCatalogue> handles_;
-  std::size_t file_calls_ = 0;
+  std::vector<std::string> file_handles_;  // the path of each handle; empty once closed
+  std::size_t file_writes_ = 0;
   platform::Platform* previous_;
 };
 

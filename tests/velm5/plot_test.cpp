@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// VELM5's plot file through a scripted platform: every answer that creating,
-// writing and closing it can get.
+// VELM5's plot routine through a scripted platform: the picture of the
+// figures reaches the file whole, however the system takes the writes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -33,47 +33,24 @@ TEST(PlotFile, InterruptedAndShortWritesAreCompleted) {
     return o.call == 1 ? WriteStep::interrupted() : WriteStep::at_most(o.call * 100);
   };
   Figures f;
-  const int handle = OPEN_PLOT(velm5, "p.svg");
-  EXPECT_EQ(ScriptedPlatform::run([&] { PLOT(f.by_order, velm5, "p.svg", handle); }), std::nullopt);
+  velm::OutputFile file(velm5, "plot", "p.svg");
+  EXPECT_EQ(ScriptedPlatform::run([&] { PLOT(f.by_order, file); }), std::nullopt);
   ASSERT_EQ(system.files.size(), 1u);
-  EXPECT_EQ(system.files[0].path, "p.svg");
-  EXPECT_EQ(system.files[0].bytes, f.svg());
-  EXPECT_FALSE(system.files[0].open);
+  EXPECT_EQ(system.files["p.svg"].bytes, f.svg());
+  EXPECT_EQ(system.open_files, 0);
   EXPECT_EQ(system.error.bytes, "");
 }
 
-TEST(PlotFile, FailuresEndTheRun) {
-  struct Case {
-    const char* name;
-    velm::test::WritePlan plan;
-    int close_error;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"refused after a short write",
-       [](const velm::test::WriteOffer& o) { return o.call == 1 ? WriteStep::at_most(100) : WriteStep::refused(EIO); },
-       0, "Input/output error"},
-      {"nothing taken", velm::test::from_call(1, WriteStep::at_most(0)), 0, "nothing was written"},
-      {"close", {}, EDQUOT, "Disk quota exceeded"},
-  };
-  for (const Case& c : cases) {
-    ScriptedPlatform system;
-    system.file_plan = c.plan ? c.plan : velm::test::from_call(1, WriteStep::at_most(4096));
-    system.close_error = c.close_error;
-    Figures f;
-    const int handle = OPEN_PLOT(velm5, "p.svg");
-    EXPECT_EQ(ScriptedPlatform::run([&] { PLOT(f.by_order, velm5, "p.svg", handle); }), 255) << c.name;
-    EXPECT_EQ(system.error.bytes, "\r\nvelm5: cannot write the plot file 'p.svg': " + std::string(c.reason) + "\r\n");
-    EXPECT_FALSE(system.files.at(0).open) << "closed after a failure too";
-  }
-}
-
-TEST(PlotFile, ThatCannotBeCreatedEndsWithCodeTwo) {
+TEST(PlotFile, RefusedWriteEndsTheRunWithTheFileNamed) {
   ScriptedPlatform system;
-  system.create_error = EACCES;
-  EXPECT_EQ(ScriptedPlatform::run([&] { OPEN_PLOT(velm5, "/root/p.svg"); }), 2);
-  EXPECT_EQ(system.error.bytes, "velm5: cannot create the plot file '/root/p.svg': Permission denied\n");
-  EXPECT_EQ(system.output.bytes, "");
+  system.file_plan = [](const velm::test::WriteOffer& o) {
+    return o.call == 1 ? WriteStep::at_most(100) : WriteStep::refused(EIO);
+  };
+  Figures f;
+  velm::OutputFile file(velm5, "plot", "p.svg");
+  EXPECT_EQ(ScriptedPlatform::run([&] { PLOT(f.by_order, file); }), 255);
+  EXPECT_EQ(system.error.bytes, "\r\nvelm5: cannot write the plot file 'p.svg': Input/output error\r\n");
+  EXPECT_TRUE(system.files.empty()) << "the temporary is removed";
 }
 
 }  // namespace
