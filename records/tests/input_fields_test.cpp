@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <cstdint>
+#include <random>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -69,13 +69,29 @@ constexpr IntegerCase integer_cases[] = {
     {"99999999999x", 12, 2514, 0},  // a bad character outranks the range
 };
 
-TEST(IntegerField, ConvertsOrFailsAndKeepsTheItem) {
-  for (const IntegerCase& c : integer_cases) {
+// The bits of an item, so that a negative zero differs from a zero.
+std::uint32_t bits_of(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+std::uint32_t bits_of(float value) { return records::bit_cast<std::uint32_t>(value); }
+
+std::string described(const IntegerCase&) { return ""; }
+
+// Reads every case's field through `read` into an item that holds `kept`
+// before: after a success it holds the case's value, after a failure still
+// `kept`.
+template <class Cases, class Item, class Read>
+void expect_reads(const Cases& cases, Item kept, Read read) {
+  for (const auto& c : cases) {
     const std::string field = field_of(c.typed, c.width);
-    std::int32_t value = 4242;
-    EXPECT_EQ(records::read_integer_field(field, value), c.error) << shown(field);
-    EXPECT_EQ(value, c.error == 0 ? c.value : 4242) << shown(field);
+    Item value = kept;
+    EXPECT_EQ(read(field, c, value), c.error) << shown(field) << described(c);
+    EXPECT_EQ(bits_of(value), bits_of(c.error == 0 ? c.value : kept)) << shown(field) << described(c) << ": " << value;
   }
+}
+
+TEST(IntegerField, ConvertsOrFailsAndKeepsTheItem) {
+  expect_reads(integer_cases, std::int32_t{4242}, [](std::string_view field, const IntegerCase&, std::int32_t& value) {
+    return records::read_integer_field(field, value);
+  });
 }
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
@@ -87,6 +103,8 @@ struct RealCase {
   int error;
   float value;
 };
+
+std::string described(const RealCase& c) { return " d=" + std::to_string(c.decimals); }
 
 constexpr RealCase real_cases[] = {
     // Typed under (F10.0).
@@ -183,14 +201,9 @@ constexpr RealCase real_cases[] = {
 };
 
 TEST(RealField, ConvertsToTheNearestFloatOrFailsAndKeepsTheItem) {
-  constexpr float kept = 4242.5f;
-  for (const RealCase& c : real_cases) {
-    const std::string field = field_of(c.typed, c.width);
-    float value = kept;
-    EXPECT_EQ(records::read_real_field(field, c.decimals, value), c.error) << shown(field) << " d=" << c.decimals;
-    EXPECT_EQ(records::bit_cast<std::uint32_t>(value), records::bit_cast<std::uint32_t>(c.error == 0 ? c.value : kept))
-        << shown(field) << " d=" << c.decimals << ": " << value;
-  }
+  expect_reads(real_cases, 4242.5f, [](std::string_view field, const RealCase& c, float& value) {
+    return records::read_real_field(field, c.decimals, value);
+  });
 }
 
 // Every float with a short decimal form reads back as itself, whatever the

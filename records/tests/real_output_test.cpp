@@ -122,149 +122,145 @@ TEST(RoundToKept, DigitAfterTheKeptOnesDecidesAndAnExactHalfStays) {
   }
 }
 
-// --- fixed-point fields ----------------------------------------------------
+// --- fixed-point and exponent fields ----------------------------------------
 
-TEST(FixedField, ZeroBeforeThePointNeedsOneFreeColumnOrTwoWhenNegative) {
-  expect_fields({
-      {0.5f, 'F', 10, 5, 0, "   0.50000"},
-      {-0.5f, 'F', 10, 5, 0, "  -0.50000"},
-      {0.5f, 'F', 7, 5, 0, "0.50000"},
-      {0.5f, 'F', 6, 5, 0, ".50000"},
-      {-0.5f, 'F', 8, 5, 0, "-0.50000"},
-      {-0.5f, 'F', 7, 5, 0, "-.50000"},
-      {-0.5f, 'F', 6, 5, 0, "******"},
-      // Shown as zero: the sign goes, but the 0 still needed two free columns.
-      {-0.000004f, 'F', 8, 5, 0, " 0.00000"},
-      {-0.000004f, 'F', 7, 5, 0, " .00000"},
-      {-0.0f, 'F', 7, 5, 0, "0.00000"},
-      {1.0f, 'F', 2, 0, 0, "1."},
-      {0.0f, 'F', 1, 0, 0, "."},
-  });
-}
+// Each group of fields shows one rule of the F or E layout.
+struct FieldGroup {
+  const char* name;
+  std::vector<Case> cases;
+};
 
-TEST(FixedField, NoMinusSignWhenEveryDigitIsZero) {
-  expect_fields({
-      {-0.000004f, 'F', 10, 5, 0, "   0.00000"},
-      {-0.0f, 'F', 10, 5, 0, "   0.00000"},
-      {-0.0000009f, 'F', 10, 5, 0, "   0.00000"},  // e + d < 0: zero, no rounding
-      {-0.000006f, 'F', 10, 5, 0, "  -0.00001"},   // rounds up into the last place
-      {-0.4f, 'F', 3, 0, 0, " 0."},
-      {-0.6f, 'F', 3, 0, 0, "-1."},
-  });
-}
+const FieldGroup field_groups[] = {
+    {"FixedZeroBeforeThePointNeedsOneFreeColumnOrTwoWhenNegative",
+     {
+         {0.5f, 'F', 10, 5, 0, "   0.50000"},
+         {-0.5f, 'F', 10, 5, 0, "  -0.50000"},
+         {0.5f, 'F', 7, 5, 0, "0.50000"},
+         {0.5f, 'F', 6, 5, 0, ".50000"},
+         {-0.5f, 'F', 8, 5, 0, "-0.50000"},
+         {-0.5f, 'F', 7, 5, 0, "-.50000"},
+         {-0.5f, 'F', 6, 5, 0, "******"},
+         // Shown as zero: the sign goes, but the 0 still needed two free columns.
+         {-0.000004f, 'F', 8, 5, 0, " 0.00000"},
+         {-0.000004f, 'F', 7, 5, 0, " .00000"},
+         {-0.0f, 'F', 7, 5, 0, "0.00000"},
+         {1.0f, 'F', 2, 0, 0, "1."},
+         {0.0f, 'F', 1, 0, 0, "."},
+     }},
+    {"FixedNoMinusSignWhenEveryDigitIsZero",
+     {
+         {-0.000004f, 'F', 10, 5, 0, "   0.00000"},
+         {-0.0f, 'F', 10, 5, 0, "   0.00000"},
+         {-0.0000009f, 'F', 10, 5, 0, "   0.00000"},  // e + d < 0: zero, no rounding
+         {-0.000006f, 'F', 10, 5, 0, "  -0.00001"},   // rounds up into the last place
+         {-0.4f, 'F', 3, 0, 0, " 0."},
+         {-0.6f, 'F', 3, 0, 0, "-1."},
+     }},
+    {"FixedDigitAfterTheFieldDecidesAndAnExactHalfStaysDown",
+     {
+         {0.015625f, 'F', 10, 5, 0, "   0.01562"},
+         {-0.015625f, 'F', 10, 5, 0, "  -0.01562"},
+         {0.0156251f, 'F', 10, 5, 0, "   0.01563"},
+         {2.0833333f, 'F', 10, 5, 0, "   2.08333"},
+         {1.0f / 3.0f, 'F', 10, 5, 0, "   0.33333"},
+         {2.0f / 3.0f, 'F', 10, 5, 0, "   0.66667"},
+         {0.125f, 'F', 10, 2, 0, "      0.12"},
+         {0.375f, 'F', 10, 2, 0, "      0.37"},
+         {0.3751f, 'F', 10, 2, 0, "      0.38"},
+         {2.5f, 'F', 10, 0, 0, "        2."},
+     }},
+    {"FixedCarryAddsAnIntegerDigit",
+     {
+         {9.999996f, 'F', 10, 5, 0, "  10.00000"},
+         {9.999996f, 'F', 8, 5, 0, "10.00000"},
+         {9.999996f, 'F', 7, 5, 0, "*******"},  // the carry pushes it past the field
+         {0.999996f, 'F', 10, 5, 0, "   1.00000"},
+         {0.000006f, 'F', 10, 5, 0, "   0.00001"},
+         {0.000004f, 'F', 10, 5, 0, "   0.00000"},
+     }},
+    {"FixedAsterisksWhenDigitsOrSignDoNotFit",
+     {
+         {12345.6f, 'F', 10, 5, 0, "**********"},
+         {1234.5f, 'F', 10, 5, 0, "1234.50000"},
+         {-1234.5f, 'F', 10, 5, 0, "**********"},
+         {-123.5f, 'F', 10, 5, 0, "-123.50000"},
+         {1234.5f, 'F', 9, 5, 0, "*********"},
+         {123.5f, 'F', 9, 5, 0, "123.50000"},
+         {1e30f, 'F', 10, 5, 0, "**********"},
+     }},
+    // The digits beyond the 18th are zeros; the 18th is the tie-to-even one.
+    {"FixedWideFieldsShowThe18DigitsThenZeros",
+     {
+         {1.0f / 3.0f, 'F', 34, 30, 0, "  0.333333343267440796000000000000"},
+         {std::ldexp(1.0f, -26), 'F', 30, 25, 0, "   0.0000000149011611938476562"},
+         {16777216.0f, 'F', 12, 2, 0, " 16777216.00"},
+         {std::numeric_limits<float>::max(), 'F', 42, 0, 0, "  340282346638528860000000000000000000000."},
+     }},
+    {"FixedScaleFactorMovesThePoint",
+     {
+         {0.5f, 'F', 10, 5, 2, "  50.00000"},
+         {12.5f, 'F', 10, 5, -1, "   1.25000"},
+         {0.001f, 'F', 10, 5, 2, "   0.10000"},
+         {0.000001f, 'F', 10, 5, 2, "   0.00010"},
+         {123.45f, 'F', 10, 5, 3, "**********"},
+         // A zero keeps exponent 0, so under k > 0 it has k integer digits.
+         {0.0f, 'F', 10, 5, 2, "  00.00000"},
+         {0.0f, 'F', 10, 5, -2, "   0.00000"},
+     }},
+    {"ExponentScaleFactorOneAsTheSolversPrint",
+     {
+         {1.0f, 'E', 12, 4, 1, "  1.0000E+00"},
+         {-0.5f, 'E', 12, 4, 1, " -5.0000E-01"},
+         {123.456f, 'E', 12, 4, 1, "  1.2346E+02"},
+         {0.0f, 'E', 12, 4, 1, "  0.0000E-01"},
+         {-0.0f, 'E', 12, 4, 1, "  0.0000E-01"},
+         {1.03125f, 'E', 12, 4, 1, "  1.0312E+00"},  // 1.03125 is an exact half
+         {9.99996f, 'E', 12, 4, 1, "  1.0000E+01"},  // carry raises the exponent
+         {-9.99996f, 'E', 11, 4, 1, "-1.0000E+01"},
+         {-9.99996f, 'E', 10, 4, 1, "**********"},
+         {std::numeric_limits<float>::max(), 'E', 12, 4, 1, "  3.4028E+38"},
+         {std::numeric_limits<float>::denorm_min(), 'E', 12, 4, 1, "  1.4013E-45"},
+     }},
+    // 4.57184564427550000392...E-35: its 18 digits end in 5 0000, an exact half
+    // for 13 kept digits, though the value itself lies above the half.
+    {"ExponentTwoStepRoundingIsKeptWhereItDiffersFromOneRounding",
+     {
+         {from_bits(0x067314bdu), 'E', 20, 12, 1, "  4.571845644275E-35"},
+     }},
+    {"ExponentScaleFactorZeroAndOthers",
+     {
+         {1.0f, 'E', 12, 4, 0, "  0.1000E+01"},
+         {1.0f, 'E', 9, 4, 0, ".1000E+01"},
+         {-1.0f, 'E', 10, 4, 0, "-.1000E+01"},
+         {-1.0f, 'E', 9, 4, 0, "*********"},
+         {0.0f, 'E', 12, 4, 0, "  0.0000E+00"},
+         {1234.5f, 'E', 12, 4, 0, "  0.1234E+04"},
+         {7.0f, 'E', 8, 0, 0, "  0.E+02"},  // no digit kept; 0.7 rounds to 0.1E+02
+         {-7.0f, 'E', 8, 0, 0, "  0.E+02"},
+         {123.456f, 'E', 14, 4, 3, "    123.46E+00"},
+         {1.0f, 'E', 12, 4, 5, "  10000.E-04"},  // k = d + 1: no digit after the point
+         {1.0f, 'E', 12, 4, 6, "************"},  // k > d + 1
+     }},
+    // Negative scale factors under E: |k| zeros after the point, d + k
+    // significant digits; k <= -d leaves none and gives asterisks.
+    {"ExponentNegativeScaleFactorPutsZerosAfterThePoint",
+     {
+         {1.0f, 'E', 12, 4, -1, "  0.0100E+02"},
+         {-123.456f, 'E', 12, 4, -2, " -0.0012E+05"},
+         {0.0f, 'E', 12, 4, -1, "  0.0000E+01"},
+         {9.96f, 'E', 12, 4, -3, "  0.0001E+05"},
+         {1.0f, 'E', 12, 4, -4, "************"},
+     }},
+};
 
-TEST(FixedField, DigitAfterTheFieldDecidesAndAnExactHalfStaysDown) {
-  expect_fields({
-      {0.015625f, 'F', 10, 5, 0, "   0.01562"},
-      {-0.015625f, 'F', 10, 5, 0, "  -0.01562"},
-      {0.0156251f, 'F', 10, 5, 0, "   0.01563"},
-      {2.0833333f, 'F', 10, 5, 0, "   2.08333"},
-      {1.0f / 3.0f, 'F', 10, 5, 0, "   0.33333"},
-      {2.0f / 3.0f, 'F', 10, 5, 0, "   0.66667"},
-      {0.125f, 'F', 10, 2, 0, "      0.12"},
-      {0.375f, 'F', 10, 2, 0, "      0.37"},
-      {0.3751f, 'F', 10, 2, 0, "      0.38"},
-      {2.5f, 'F', 10, 0, 0, "        2."},
-  });
-}
+void PrintTo(const FieldGroup& g, std::ostream* os) { *os << g.name; }
 
-TEST(FixedField, CarryAddsAnIntegerDigit) {
-  expect_fields({
-      {9.999996f, 'F', 10, 5, 0, "  10.00000"},
-      {9.999996f, 'F', 8, 5, 0, "10.00000"},
-      {9.999996f, 'F', 7, 5, 0, "*******"},  // the carry pushes it past the field
-      {0.999996f, 'F', 10, 5, 0, "   1.00000"},
-      {0.000006f, 'F', 10, 5, 0, "   0.00001"},
-      {0.000004f, 'F', 10, 5, 0, "   0.00000"},
-  });
-}
+class Fields : public ::testing::TestWithParam<FieldGroup> {};
 
-TEST(FixedField, AsterisksWhenDigitsOrSignDoNotFit) {
-  expect_fields({
-      {12345.6f, 'F', 10, 5, 0, "**********"},
-      {1234.5f, 'F', 10, 5, 0, "1234.50000"},
-      {-1234.5f, 'F', 10, 5, 0, "**********"},
-      {-123.5f, 'F', 10, 5, 0, "-123.50000"},
-      {1234.5f, 'F', 9, 5, 0, "*********"},
-      {123.5f, 'F', 9, 5, 0, "123.50000"},
-      {1e30f, 'F', 10, 5, 0, "**********"},
-  });
-}
+TEST_P(Fields, FollowTheirRule) { expect_fields(GetParam().cases); }
 
-// The digits beyond the 18th are zeros; the 18th is the tie-to-even one.
-TEST(FixedField, WideFieldsShowThe18DigitsThenZeros) {
-  expect_fields({
-      {1.0f / 3.0f, 'F', 34, 30, 0, "  0.333333343267440796000000000000"},
-      {std::ldexp(1.0f, -26), 'F', 30, 25, 0, "   0.0000000149011611938476562"},
-      {16777216.0f, 'F', 12, 2, 0, " 16777216.00"},
-      {std::numeric_limits<float>::max(), 'F', 42, 0, 0, "  340282346638528860000000000000000000000."},
-  });
-}
-
-TEST(FixedField, ScaleFactorMovesThePoint) {
-  expect_fields({
-      {0.5f, 'F', 10, 5, 2, "  50.00000"},
-      {12.5f, 'F', 10, 5, -1, "   1.25000"},
-      {0.001f, 'F', 10, 5, 2, "   0.10000"},
-      {0.000001f, 'F', 10, 5, 2, "   0.00010"},
-      {123.45f, 'F', 10, 5, 3, "**********"},
-      // A zero keeps exponent 0, so under k > 0 it has k integer digits.
-      {0.0f, 'F', 10, 5, 2, "  00.00000"},
-      {0.0f, 'F', 10, 5, -2, "   0.00000"},
-  });
-}
-
-// --- exponent fields -------------------------------------------------------
-
-TEST(ExponentField, ScaleFactorOneAsTheSolversPrint) {
-  expect_fields({
-      {1.0f, 'E', 12, 4, 1, "  1.0000E+00"},
-      {-0.5f, 'E', 12, 4, 1, " -5.0000E-01"},
-      {123.456f, 'E', 12, 4, 1, "  1.2346E+02"},
-      {0.0f, 'E', 12, 4, 1, "  0.0000E-01"},
-      {-0.0f, 'E', 12, 4, 1, "  0.0000E-01"},
-      {1.03125f, 'E', 12, 4, 1, "  1.0312E+00"},  // 1.03125 is an exact half
-      {9.99996f, 'E', 12, 4, 1, "  1.0000E+01"},  // carry raises the exponent
-      {-9.99996f, 'E', 11, 4, 1, "-1.0000E+01"},
-      {-9.99996f, 'E', 10, 4, 1, "**********"},
-      {std::numeric_limits<float>::max(), 'E', 12, 4, 1, "  3.4028E+38"},
-      {std::numeric_limits<float>::denorm_min(), 'E', 12, 4, 1, "  1.4013E-45"},
-  });
-}
-
-TEST(ExponentField, TwoStepRoundingIsKeptWhereItDiffersFromOneRounding) {
-  // 4.57184564427550000392...E-35: its 18 digits end in 5 0000, an exact half
-  // for 13 kept digits, though the value itself lies above the half.
-  expect_fields({{from_bits(0x067314bdu), 'E', 20, 12, 1, "  4.571845644275E-35"}});
-}
-
-TEST(ExponentField, ScaleFactorZeroAndOthers) {
-  expect_fields({
-      {1.0f, 'E', 12, 4, 0, "  0.1000E+01"},
-      {1.0f, 'E', 9, 4, 0, ".1000E+01"},
-      {-1.0f, 'E', 10, 4, 0, "-.1000E+01"},
-      {-1.0f, 'E', 9, 4, 0, "*********"},
-      {0.0f, 'E', 12, 4, 0, "  0.0000E+00"},
-      {1234.5f, 'E', 12, 4, 0, "  0.1234E+04"},
-      {7.0f, 'E', 8, 0, 0, "  0.E+02"},  // no digit kept; 0.7 rounds to 0.1E+02
-      {-7.0f, 'E', 8, 0, 0, "  0.E+02"},
-      {123.456f, 'E', 14, 4, 3, "    123.46E+00"},
-      {1.0f, 'E', 12, 4, 5, "  10000.E-04"},  // k = d + 1: no digit after the point
-      {1.0f, 'E', 12, 4, 6, "************"},  // k > d + 1
-  });
-}
-
-// Negative scale factors under E: |k| zeros after the point, d + k
-// significant digits; k <= -d leaves none and gives asterisks.
-TEST(ExponentField, NegativeScaleFactorPutsZerosAfterThePoint) {
-  expect_fields({
-      {1.0f, 'E', 12, 4, -1, "  0.0100E+02"},
-      {-123.456f, 'E', 12, 4, -2, " -0.0012E+05"},
-      {0.0f, 'E', 12, 4, -1, "  0.0000E+01"},
-      {9.96f, 'E', 12, 4, -3, "  0.0001E+05"},
-      {1.0f, 'E', 12, 4, -4, "************"},
-  });
-}
+INSTANTIATE_TEST_SUITE_P(Rules, Fields, ::testing::ValuesIn(field_groups),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExponentField, ThreeDigitExponentsLoseTheLetterAndLargerOnesGiveAsterisks) {
   const float tiny = std::numeric_limits<float>::denorm_min();  // 0.140129846432481707E-44
