@@ -21,7 +21,7 @@ add_library(velm_test_env INTERFACE)
 target_compile_definitions(velm_test_env INTERFACE "VELM_EMULATOR=\"${velm_emulator}\"")
 
 # velm_discover_tests(target label): the test executable `target` builds into
-# build/tests, and CTest runs each of its test cases with the label `label`,
+# tests/ of the build tree, and CTest runs each of its test cases with the label `label`,
 # so that a case added to the target later carries it too. The labels:
 #   unit         one library or routine in isolation; seconds in all
 #   end-to-end   the built programs run as a user runs them

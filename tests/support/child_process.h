@@ -74,14 +74,14 @@ struct ChildResult {
 
 ChildResult run_child(const std::vector<std::string>& argv, const ChildOptions& options = {});
 
-// The argument vector that runs build/bin/<name> on this machine (with the
+// The argument vector that runs bin/<name> of the build tree on this machine (with the
 // emulator in front of it in a cross build).
 std::vector<std::string> program_command(std::string_view name);
 
 // The argument vector that runs the executable at `path`.
 std::vector<std::string> executable_command(const std::string& path);
 
-// Path of build/bin/<name> (of $VELM_TEST_BIN_DIR/<name> when that is set).
+// Path of bin/<name> of the build tree (of $VELM_TEST_BIN_DIR/<name> when that is set).
 std::string program_path(std::string_view name);
 
 // The executable `name` in the first directory of $PATH that holds it, or ""
