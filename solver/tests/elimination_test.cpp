@@ -21,7 +21,7 @@
 
 namespace {
 
-using solver::detail::Kernels;
+using solver::tests::Kernels;
 using solver::tests::lane_kernels;
 
 // Cells outside the leading blocks hold a signalling NaN of their own, which
