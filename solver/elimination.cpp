@@ -2,6 +2,14 @@
 // The choice of the elimination's instruction set for the running CPU.
 #include "solver/elimination.h"
 
+#if SOLVER_HAS_AVX2_KERNELS
+// glibc's copy of the CPU's feature bits, which it reads at start-up anyway:
+// asking it costs no CPUID instruction (libgcc's __builtin_cpu_supports
+// runs a dozen more at every start, each a trap to the hypervisor on a
+// virtual machine).
+#include <sys/platform/x86.h>
+#endif
+
 namespace solver::detail {
 
 extern const Elimination baseline_elimination;
@@ -13,7 +21,7 @@ extern const Elimination avx2_one_block_elimination;
 bool runs(Lanes lanes) {
   if (lanes == Lanes::baseline) return true;
 #if SOLVER_HAS_AVX2_KERNELS
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
 #else
   return false;
 #endif
