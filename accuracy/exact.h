@@ -7,7 +7,7 @@
 // and rounded once, by quotient(), when a figure is printed.
 #pragma once
 
-#include <boost/multiprecision/cpp_int.hpp>
+#include "accuracy/cpp_int.h"
 
 namespace accuracy {
 

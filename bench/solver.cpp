@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/plain_float.h"
 #include "bench/random_system.h"
 #include "solver/elimination.h"
 #include "solver/gaussj.h"
@@ -60,16 +61,16 @@ void exact(benchmark::State& state) {
 
 template <std::int32_t N>
 void plain_float(benchmark::State& state) {
-  run<N>(state, [](float* a, float* b, std::int32_t* iw, std::int32_t n) {
-    return solver::detail::kernels_for(n).plain_float(a, b, iw, n, n, 1);
-  });
+  const auto eliminate = bench::plain_float_elimination(solver::detail::lanes_for(N));
+  run<N>(state,
+         [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
 }
 
 // The exact elimination on the baseline lanes (SSE2 on x86-64), to show what
 // the AVX2 lanes gain.
 template <std::int32_t N>
 void exact_baseline(benchmark::State& state) {
-  const auto eliminate = solver::detail::kernels(solver::detail::Lanes::baseline)->exact;
+  const auto eliminate = solver::detail::elimination(solver::detail::Lanes::baseline);
   run<N>(state,
          [eliminate](float* a, float* b, std::int32_t* iw, std::int32_t n) { return eliminate(a, b, iw, n, n, 1); });
 }

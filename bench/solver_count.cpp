@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/plain_float.h"
 #include "bench/random_system.h"
 #include "solver/elimination.h"
 
@@ -28,8 +29,9 @@ int main(int argc, char** argv) {
   alignas(64) static float work_a[64 * 64];
   alignas(64) static float work_b[64];
   static std::int32_t iw[64 * 3];
-  const auto& kernels = solver::detail::kernels_for(n);
-  const auto eliminate = std::strcmp(argv[2], "exact") == 0 ? kernels.exact : kernels.plain_float;
+  const auto lanes = solver::detail::lanes_for(n);
+  const auto eliminate =
+      std::strcmp(argv[2], "exact") == 0 ? solver::detail::elimination(lanes) : bench::plain_float_elimination(lanes);
   bool regular = true;
   for (long k = 0; k < count; ++k) {
     std::copy(system.a.begin(), system.a.end(), work_a);

@@ -5,6 +5,6 @@
 
 namespace solver::detail {
 
-extern const Kernels baseline_kernels = kernels_of_width<4, Loop::quick>();
+extern const Elimination baseline_elimination = &eliminate<Vectors<4>, Exact, Loop::quick>;
 
 }  // namespace solver::detail

@@ -9,7 +9,7 @@
 // 53 bits (double) and from plain float arithmetic.
 //
 // extended_update_soft holds the rule with double arithmetic only; the
-// solver's vectorised update (elimination_lanes.h) applies the same rule
+// solver's vectorised update (update_rules.h) applies the same rule
 // lane by lane in double, or, where the lanes have a fused multiply-add of
 // reals, rounds once in single precision and keeps the double rule for the
 // vectors where that can differ; it falls back on extended_update_soft for

@@ -14,7 +14,7 @@ void detail::gaussj(float* A, float* B, std::int32_t* IW, const std::int32_t& N,
                     const std::int32_t& M, Logical& SING, const std::int32_t& IOUT, std::uint16_t singular_statement) {
   records::Routine self{"GAUSSJ"};
   SING = logical_false;
-  if (kernels_for(N).exact(A, B, IW, N, NDIM, M)) return;
+  if (elimination(lanes_for(N))(A, B, IW, N, NDIM, M)) return;
   records::begin_write({singular_statement, IOUT, "(' ERROR -- MATRIX IS SINGULAR')"});
   records::end_statement();
   SING = logical_true;

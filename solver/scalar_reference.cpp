@@ -6,6 +6,7 @@
 #include "solver/column_major.h"
 #include "solver/extended.h"
 #include "solver/gaussj.h"
+#include "solver/pivot.h"
 
 namespace solver {
 namespace {
@@ -33,20 +34,20 @@ bool eliminate_scalar(float* A, float* B, std::int32_t* IW, std::int32_t N, std:
 
   for (std::int32_t i = 1; i <= N; ++i) {
     float big = 0.0f;
-    std::int32_t r = 0;
-    std::int32_t c = 0;
+    detail::Pivot pivot{0, 0};
     for (std::int32_t j = 1; j <= N; ++j) {
       if (IW[at(j, 3)] != 0) continue;
       for (std::int32_t k = 1; k <= N; ++k) {
         if (IW[at(k, 3)] != 0) continue;
         const float magnitude = std::fabs(A[at(j, k)]);
-        if (magnitude > big) {
+        if (detail::preferred(magnitude, {j, k}, big, pivot)) {
           big = magnitude;
-          r = j;
-          c = k;
+          pivot = {j, k};
         }
       }
     }
+    const std::int32_t r = pivot.row;
+    const std::int32_t c = pivot.column;
     if (c == 0) return false;
     IW[at(c, 3)] += 1;
     IW[at(i, 1)] = r;

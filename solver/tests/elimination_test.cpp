@@ -21,7 +21,7 @@
 
 namespace {
 
-using solver::detail::Kernels;
+using solver::tests::Kernels;
 using solver::tests::lane_kernels;
 
 // Cells outside the leading blocks hold a signalling NaN of their own, which
@@ -155,13 +155,23 @@ TEST(Elimination, MatchesTheScalarX87EliminationOnTheHilbertSystems) {
 // A(2, 2) is a - d * x, where these operands meet a single-precision
 // midpoint; x87, double, fmaf and plain float give different results among
 // them (extended_test.cpp).
+//
+// In the last two, d and x are near 2^-72 and their product lies a unit of
+// its 48th bit off an odd multiple of 2^-150, so that a - d * x with a just
+// above 2^-126 is that far from a midpoint of spacing 2^-149: the 64-bit
+// step lands on the midpoint and ties to even, a single rounding (fmaf)
+// goes to the other side, and the fused lanes' check cannot tell the two
+// apart there. Only the step's test of its smallest multiplier and pivot
+// row element (a product below 2^-140) keeps it from the fused rule.
 TEST(Elimination, ReductionThroughAMidpointMatchesTheScalarX87Elimination) {
   struct Operands {
     float a, d, x, extended;
   };
   const Operands cases[] = {
-      {0x1p-70f, 3.0f, 0x1.555552p-2f, -0x1.fffffcp-1f},  // the tie stays on the midpoint
-      {0x1p-64f, 3.0f, 0x1.555552p-2f, -0x1.fffffap-1f},  // the lost part decides
+      {0x1p-70f, 3.0f, 0x1.555552p-2f, -0x1.fffffcp-1f},                  // the tie stays on the midpoint
+      {0x1p-64f, 3.0f, 0x1.555552p-2f, -0x1.fffffap-1f},                  // the lost part decides
+      {0x1.8p-126f, 0x1.40bc7ep-72f, 0x1.eedc82p-72f, 0x1.7fff64p-126f},  // fmaf rounds up
+      {0x1.8p-126f, 0x1.e4be32p-72f, 0x1.fd1a52p-72f, 0x1.7fff1p-126f},   // fmaf rounds down
   };
   for (const auto& [name, kernels] : lane_kernels()) {
     for (const Operands& o : cases) {

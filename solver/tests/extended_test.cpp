@@ -37,7 +37,7 @@ float plain(float a, float d, float x) {
   return a - product;
 }
 
-using solver::detail::Kernels;
+using solver::tests::Kernels;
 using solver::tests::lane_kernels;
 
 // a[k] - d[k] * x[k] through the lanes of `kernels`.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The vector lanes this CPU runs, by name, for the tests that hold each of
-// them against the reference.
+// them against the reference: the elimination GAUSSJ takes on them, and the
+// exact update on its own through the same lanes (built for the tests only).
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -10,13 +12,16 @@
 
 namespace solver::tests {
 
-inline std::vector<std::pair<const char*, const detail::Kernels*>> lane_kernels() {
-  using detail::Lanes;
-  std::vector<std::pair<const char*, const detail::Kernels*>> all;
-  if (const detail::Kernels* k = detail::kernels(Lanes::baseline)) all.emplace_back("baseline lanes", k);
-  if (const detail::Kernels* k = detail::kernels(Lanes::avx2)) all.emplace_back("AVX2 lanes", k);
-  if (const detail::Kernels* k = detail::kernels(Lanes::avx2_one_block)) all.emplace_back("AVX2 lanes, one block", k);
-  return all;
-}
+// a[k] = a[k] - d[k] * x[k], k < n, by the exact rule through one
+// instruction set's lanes.
+using LaneUpdate = void (*)(float* a, const float* d, const float* x, std::int32_t n);
+
+struct Kernels {
+  detail::Elimination exact;
+  LaneUpdate exact_update;
+};
+
+// Every set of lanes that runs here, baseline first.
+const std::vector<std::pair<const char*, const Kernels*>>& lane_kernels();
 
 }  // namespace solver::tests
