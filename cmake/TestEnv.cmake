@@ -28,6 +28,7 @@ target_compile_definitions(velm_test_env INTERFACE "VELM_EMULATOR=\"${velm_emula
 #   terminal     a session typed into a real terminal (needs tmux)
 #   faults       refused output, end of input, the break key, the catalogue
 #   install      the installed tree, the package and the manual pages
+#   setup        the prerequisites script and the configure messages
 # A case that needs a tool the machine lacks reports itself skipped
 # (GTEST_SKIP), with the reason, and never passes.
 # Further arguments are more test properties, as name-value pairs.
