@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "records/bit_cast.h"
+#include "records/reference/real_reference.h"
 
 namespace {
 
@@ -258,6 +259,27 @@ TEST(RealField, RandomDigitsAndMidpointsMatchCorrectRounding) {
     std::snprintf(typed, sizeof typed, "%.16e", midpoint);
     const std::string above = std::string(typed, 18) + "1" + std::strchr(typed, 'e');
     check(above.c_str());
+  }
+}
+
+// The exact conversion that the midpoint sweep holds the layer to, on
+// random decimals of 1 to 18 digits across and beyond the float range,
+// against the C library's correctly rounded strtof.
+TEST(ReferenceConversion, MatchesCorrectRounding) {
+  std::mt19937_64 random(47);
+  int mismatches = 0;
+  for (int i = 0; i < 100'000 && mismatches < 10; ++i) {
+    const auto limit = static_cast<unsigned long long>(std::pow(10.0, 1 + static_cast<int>(random() % 18)));
+    const unsigned long long digits = random() % limit;
+    const int exponent = static_cast<int>(random() % 130) - 85;
+    char typed[48];
+    std::snprintf(typed, sizeof typed, "%llue%d", digits, exponent);
+    const std::uint32_t expected = records::bit_cast<std::uint32_t>(std::strtof(typed, nullptr));
+    const std::uint32_t got = reference::nearest_float_bits(digits, exponent);
+    if (got != expected) {
+      ++mismatches;
+      ADD_FAILURE() << typed << ": " << std::hex << got << ", nearest " << expected;
+    }
   }
 }
 
