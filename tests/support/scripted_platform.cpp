@@ -37,10 +37,10 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
     case WriteStep::Kind::take: {
       const std::size_t n = std::min(offered, step.most);
       std::size_t left = n;
-      for (std::string_view p : parts) {
-        const std::size_t k = std::min(left, p.size());
+      for (std::size_t i = 0; i < parts.size() && left > 0; ++i) {
+        const std::size_t k = std::min(left, parts[i].size());
         const std::size_t kept = std::min(k, s.kept_bytes - std::min(s.kept_bytes, s.bytes.size()));
-        s.bytes.append(p.substr(0, kept));
+        s.bytes.append(parts[i].data(), kept);
         left -= k;
       }
       s.taken += n;
