@@ -55,21 +55,23 @@ int run_until_exit(void (*body)(void*), void* context) {
   return code.value_or(no_exit);
 }
 
-void reset_streams(const OutputPlan& output) {
+void reset_streams(const OutputPlan& output, Calls calls) {
   velm::test::ScriptedPlatform& s = system();
   for (velm::test::ScriptedStream* stream : {&s.output, &s.error}) {
     stream->bytes.clear();
     stream->calls.clear();
     stream->taken = stream->call_count = 0;
     stream->kept_bytes = output_capacity;
-    stream->kept_calls = calls_kept;
+    stream->kept_calls = 0;
   }
+  const std::size_t kept = calls == Calls::kept ? calls_kept : 0;
+  s.output.kept_calls = kept;
   report_before_call.clear();
   s.catalogues_opened.clear();
-  s.output.plan = [output](const velm::test::WriteOffer& offer) {
+  s.output.plan = [output, kept](const velm::test::WriteOffer& offer) {
     using velm::test::WriteStep;
     const std::size_t call = offer.call, taken = offer.taken;
-    if (report_before_call.size() < calls_kept) report_before_call.push_back(!scripted->error.bytes.empty());
+    if (report_before_call.size() < kept) report_before_call.push_back(!scripted->error.bytes.empty());
     if (output.interrupt_call != 0 && call == std::size_t(output.interrupt_call)) return WriteStep::interrupted();
     const std::size_t room = output.accept_bytes > taken ? output.accept_bytes - taken : 0;
     if (room == 0) return WriteStep::refused(ENOSPC);
@@ -127,6 +129,19 @@ void prepare_run() {
   platform.error.bytes.reserve(output_capacity);
   platform.output.calls.reserve(calls_kept);
   report_before_call.reserve(calls_kept);
+}
+
+void prepare_statement_run() {
+  prepare_run();
+  static records::Routine main_routine{"FUZZ"};
+}
+
+Report checked_report(int exit_code, std::string_view text, int statement) {
+  FUZZ_CHECK(exit_code == 255);
+  const Report report = parse_report(text);
+  FUZZ_CHECK(report.well_formed);
+  FUZZ_CHECK(report.statement == statement);
+  return report;
 }
 
 Report parse_report(std::string_view text) {

@@ -40,8 +40,11 @@ struct OutputPlan {
 // Bytes kept of each stream; more are counted as written but not kept.
 inline constexpr std::size_t output_capacity = 1 << 20;
 
-// Empties both streams and sets the plan for standard output.
-void reset_streams(const OutputPlan& output);
+// Empties both streams and sets the plan for standard output; the write
+// calls on standard output are kept for output_calls() only when asked for,
+// since keeping them costs more than many a short write itself.
+enum class Calls : bool { not_kept, kept };
+void reset_streams(const OutputPlan& output, Calls calls = Calls::not_kept);
 std::string_view standard_output_bytes();
 std::string_view standard_error_bytes();
 
@@ -52,7 +55,8 @@ struct WriteCall {
   std::size_t first_part;
   bool after_report;
 };
-// The calls since reset_streams; false when there were more than were kept.
+// The calls since reset_streams with Calls::kept; false when there were more
+// than were kept.
 bool output_calls(std::span<const WriteCall>& calls);
 
 // Makes `bytes` the whole of standard input: a stream that ends after them,
@@ -69,6 +73,9 @@ void set_catalogue(std::optional<std::string_view> bytes);
 // Once per process: the platform, the message catalogue and the
 // floating-point control.
 void prepare_run();
+// prepare_run() for a target that runs whole statements: the main routine
+// that the failure report names stays open for the whole fuzz run.
+void prepare_statement_run();
 
 // The failure report of a failed statement, as the record layer wrote it to
 // standard error for a statement of the main routine.
@@ -78,6 +85,9 @@ struct Report {
   int error = 0;
 };
 Report parse_report(std::string_view text);
+// The report of a run that must have ended in one (exit code 255): `text`,
+// what standard error took, must hold it whole for statement `statement`.
+Report checked_report(int exit_code, std::string_view text, int statement);
 
 // Ends the fuzz run as a crash, naming what did not hold.
 [[noreturn]] void fail_check(const char* what, const char* file, int line);

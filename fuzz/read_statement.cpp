@@ -74,11 +74,8 @@ struct Descriptor {
 };
 
 void check_report(int exit_code, int error) {
-  FUZZ_CHECK(exit_code == 255);
-  velm::fuzz::Report report = velm::fuzz::parse_report(velm::fuzz::standard_error_bytes());
-  FUZZ_CHECK(report.well_formed);
-  FUZZ_CHECK(report.statement == statement_number);
-  FUZZ_CHECK(report.error == error);
+  FUZZ_CHECK(velm::fuzz::checked_report(exit_code, velm::fuzz::standard_error_bytes(), statement_number).error ==
+             error);
 }
 
 void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
@@ -94,6 +91,8 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
     records::end_statement();
   };
 
+  // A read statement writes nothing until the report that ends the loop.
+  velm::fuzz::reset_streams({});
   std::size_t pos = 0;
   for (int n = 0; n < most_statements; ++n) {
     const Line line = take_line(input, pos);
@@ -114,7 +113,6 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
     items.integer[0] = 0x5A5A5A5A;
     items.real[0] = -12345.5f;
     std::memset(text, '#', d.text_length);
-    velm::fuzz::reset_streams({});
     const int exit_code = velm::fuzz::run_until_exit(statement);
 
     if (expected != 0) {
@@ -166,14 +164,12 @@ void run_own(std::string_view rest, bool regular_file) {
     }
     records::end_statement();
   };
+  velm::fuzz::reset_streams({});
   for (int n = 0; n < most_statements; ++n) {
-    velm::fuzz::reset_streams({});
     const int exit_code = velm::fuzz::run_until_exit(statement);
     if (exit_code == velm::fuzz::no_exit) continue;
-    FUZZ_CHECK(exit_code == 255);
-    velm::fuzz::Report report = velm::fuzz::parse_report(velm::fuzz::standard_error_bytes());
-    FUZZ_CHECK(report.well_formed);
-    FUZZ_CHECK(report.statement == statement_number);
+    const velm::fuzz::Report report =
+        velm::fuzz::checked_report(exit_code, velm::fuzz::standard_error_bytes(), statement_number);
     FUZZ_CHECK(velm::fuzz::is_record_error(report.error));
     FUZZ_CHECK(report.error != 3032 && report.error != 3033);
     return;
@@ -183,8 +179,7 @@ void run_own(std::string_view rest, bool regular_file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  velm::fuzz::prepare_run();
-  static records::Routine main_routine{"FUZZ"};
+  velm::fuzz::prepare_statement_run();
   return 0;
 }
 

@@ -81,12 +81,15 @@ struct Run {
   int exit_code;
   std::string output;
   std::string report;
-  bool complete;  // standard output kept every byte and every call
+  bool complete;  // standard output kept every byte (and every call, where kept)
   std::vector<Sent> sent;
   std::size_t record_bytes;  // the output before the report began
 };
 
-Run run_statement(const records::Statement& s, std::vector<Item>& list, const velm::fuzz::OutputPlan& plan) {
+// With Calls::kept, also where each record begins: the reference run on a
+// stream that takes every call whole.
+Run run_statement(const records::Statement& s, std::vector<Item>& list, const velm::fuzz::OutputPlan& plan,
+                  velm::fuzz::Calls kept) {
   auto body = [&] {
     records::begin_write(s);
     for (Item& item : list) {
@@ -99,16 +102,18 @@ Run run_statement(const records::Statement& s, std::vector<Item>& list, const ve
     }
     records::end_statement();
   };
-  velm::fuzz::reset_streams(plan);
+  velm::fuzz::reset_streams(plan, kept);
   Run run;
   run.exit_code = velm::fuzz::run_until_exit(body);
   run.output = velm::fuzz::standard_output_bytes();
   run.report = velm::fuzz::standard_error_bytes();
+  run.complete = run.output.size() < velm::fuzz::output_capacity;
+  run.record_bytes = run.output.size();
+  if (kept == velm::fuzz::Calls::not_kept) return run;
   std::span<const velm::fuzz::WriteCall> calls;
-  run.complete = velm::fuzz::output_calls(calls) && run.output.size() < velm::fuzz::output_capacity;
+  run.complete = velm::fuzz::output_calls(calls) && run.complete;
   // On a stream that takes every call whole, each call is one record, and
   // the calls after the report began end the open console line.
-  run.record_bytes = run.output.size();
   for (const velm::fuzz::WriteCall& call : calls) {
     if (call.after_report) {
       run.record_bytes = call.offset;
@@ -139,10 +144,7 @@ int check_end(const Run& run) {
     FUZZ_CHECK(run.report.empty());
     return 0;
   }
-  FUZZ_CHECK(run.exit_code == 255);
-  velm::fuzz::Report report = velm::fuzz::parse_report(run.report);
-  FUZZ_CHECK(report.well_formed);
-  FUZZ_CHECK(report.statement == statement_number);
+  const velm::fuzz::Report report = velm::fuzz::checked_report(run.exit_code, run.report, statement_number);
   FUZZ_CHECK(write_error(report.error));
   return report.error;
 }
@@ -150,8 +152,7 @@ int check_end(const Run& run) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  velm::fuzz::prepare_run();
-  static records::Routine main_routine{"FUZZ"};
+  velm::fuzz::prepare_statement_run();
   return 0;
 }
 
@@ -171,11 +172,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const records::Statement s{statement_number, unit,
                              format == "-" ? std::nullopt : std::optional<std::string_view>(format)};
 
-  const Run first = run_statement(s, list, {});
+  const Run first = run_statement(s, list, {}, velm::fuzz::Calls::kept);
   const int first_error = check_end(first);
   FUZZ_CHECK(first_error != 3032 && first_error != 3033);
 
-  const Run planned = run_statement(s, list, plan);
+  const Run planned = run_statement(s, list, plan, velm::fuzz::Calls::not_kept);
   const int planned_error = check_end(planned);
   if (!first.complete || !planned.complete) return 0;
 

@@ -34,7 +34,7 @@ std::string_view folder_of(std::string_view path) {
 bool follow_links(std::string path, std::string& target, platform::PathStatus& status, int& error) {
   platform::Platform& system = platform::current();
   for (int links = 0;; ++links) {
-    status = system.path_status(path.c_str());
+    status = system.path_status(path.c_str(), false);
     if (status.kind != Kind::symbolic_link) {
       target = std::move(path);
       return true;
@@ -75,10 +75,18 @@ std::string reason(int error) { return error == 0 ? "nothing was written" : std:
 
 OutputFile::OutputFile(const command_line::Program& program, std::string_view what, std::string path)
     : program_(program), what_(what), path_(std::move(path)) {
-  platform::PathStatus status;
-  int error = 0;
-  if (!follow_links(path_, target_, status, error)) fail_to_create(error);
   platform::Platform& system = platform::current();
+  int error = 0;
+  // Not a regular file, as the system resolves the path (/dev/stdout names
+  // a pipe through a link whose text is no path): opened as it is.
+  platform::PathStatus status = system.path_status(path_.c_str(), true);
+  if (status.kind == Kind::other) {
+    target_ = path_;
+    direct_ = system.open_file(target_.c_str(), error);
+    if (direct_ < 0) fail_to_create(error);
+    return;
+  }
+  if (!follow_links(path_, target_, status, error)) fail_to_create(error);
   switch (status.kind) {
     case Kind::absent:
     case Kind::regular: {
@@ -113,7 +121,7 @@ void OutputFile::finish() {
     return;
   }
   // The permission bits of the file replaced as they are now.
-  const platform::PathStatus status = system.path_status(target_.c_str());
+  const platform::PathStatus status = system.path_status(target_.c_str(), false);
   const int handle = create_temporary(status.kind == Kind::regular ? status.permissions : -1, error);
   if (handle < 0) fail_to_write(error);
   if (!write_and_close(handle, true, error)) fail_to_write(error);

@@ -134,9 +134,9 @@ class PosixPlatform final : public Platform {
 
   void close_catalogue(int handle) noexcept override { ::close(handle); }
 
-  PathStatus path_status(const char* path) noexcept override {
+  PathStatus path_status(const char* path, bool follow) noexcept override {
     struct stat status {};
-    if (::lstat(path, &status) != 0)
+    if ((follow ? ::stat(path, &status) : ::lstat(path, &status)) != 0)
       return {errno == ENOENT ? PathStatus::Kind::absent : PathStatus::Kind::unknown, 0, errno};
     PathStatus::Kind kind = PathStatus::Kind::other;
     if (S_ISREG(status.st_mode)) kind = PathStatus::Kind::regular;

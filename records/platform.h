@@ -139,8 +139,9 @@ class Platform {
   // Every file opened here, catalogues too, takes a descriptor above 2, so
   // that a closed standard stream stays closed.
   //
-  // What stands at `path`; a symbolic link is not followed (lstat).
-  virtual PathStatus path_status(const char* path) noexcept = 0;
+  // What stands at `path`: with `follow`, at the end of its symbolic links
+  // as the system resolves them (stat); else the link itself (lstat).
+  virtual PathStatus path_status(const char* path, bool follow) noexcept = 0;
   // The target of the symbolic link at `path` into `out`; its length, or 0
   // with `error` set when it cannot be read or does not fit.
   virtual std::size_t read_link(const char* path, std::span<char> out, int& error) noexcept = 0;

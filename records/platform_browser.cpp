@@ -164,7 +164,7 @@ class Browser final : public Platform {
   // Files the run writes go to the page, which shows them (VELM5's plot). The
   // page keeps no folders, so every path names a stream of its own, written
   // directly as a device would be: nothing to replace, rename or remove.
-  PathStatus path_status(const char*) noexcept override { return {PathStatus::Kind::other, 0, 0}; }
+  PathStatus path_status(const char*, bool) noexcept override { return {PathStatus::Kind::other, 0, 0}; }
 
   std::size_t read_link(const char*, std::span<char>, int& error) noexcept override {
     error = EINVAL;

@@ -121,6 +121,15 @@ TEST(PlotFile, LinkedFileReplacedWithItsPermissions) {
   EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"link.svg", "real.svg"}));
 }
 
+// /dev/stdout on a pipe: a link whose text names no file; the system's own
+// resolution finds the pipe, which takes the picture directly.
+TEST(PlotFile, StandardOutputAsThePlotFile) {
+  const ChildResult r = velm5({"--plot", "/dev/stdout"}, with_catalogue());
+  EXPECT_EQ(r.exit_code, 1) << visible(r.err);
+  EXPECT_NE(r.out.find("\r\n\r\n<?xml"), std::string::npos) << "the picture after the classic output";
+  EXPECT_TRUE(r.out.ends_with("</svg>\n\r\n"));
+}
+
 // A folder that cannot take the temporary fails before the run.
 TEST(PlotFile, FolderThatCannotTakeTheFileStopsBeforeTheRun) {
   TemporaryDirectory folder;

@@ -37,10 +37,10 @@ IoResult scripted_write(ScriptedStream& s, std::span<const std::string_view> par
     case WriteStep::Kind::take: {
       const std::size_t n = std::min(offered, step.most);
       std::size_t left = n;
-      for (std::string_view p : parts) {
-        const std::size_t k = std::min(left, p.size());
+      for (std::size_t i = 0; i < parts.size() && left > 0; ++i) {
+        const std::size_t k = std::min(left, parts[i].size());
         const std::size_t kept = std::min(k, s.kept_bytes - std::min(s.kept_bytes, s.bytes.size()));
-        s.bytes.append(p.substr(0, kept));
+        s.bytes.append(parts[i].data(), kept);
         left -= k;
       }
       s.taken += n;
@@ -199,9 +199,17 @@ void ScriptedPlatform::close_catalogue(int handle) noexcept {
   --open_catalogues;
 }
 
-platform::PathStatus ScriptedPlatform::path_status(const char* path) noexcept {
+// Links are followed as the paths stand in `files`, a relative one from the
+// link's folder.
+platform::PathStatus ScriptedPlatform::path_status(const char* path, bool follow) noexcept {
   using Kind = platform::PathStatus::Kind;
-  const auto it = files.find(path);
+  auto it = files.find(path);
+  for (int links = 0; follow && it != files.end() && it->second.kind == ScriptedFile::Kind::symbolic_link; ++links) {
+    if (links == 40) return {Kind::unknown, 0, ELOOP};
+    const std::string& link = it->second.link;
+    const std::size_t slash = it->first.rfind('/');
+    it = files.find(link.starts_with('/') || slash == std::string::npos ? link : it->first.substr(0, slash + 1) + link);
+  }
   if (it == files.end()) return {Kind::absent, 0, ENOENT};
   switch (it->second.kind) {
     case ScriptedFile::Kind::regular: return {Kind::regular, it->second.permissions, 0};

@@ -213,7 +213,7 @@ class ScriptedPlatform final : public platform::Platform {
   platform::CatalogueOpen open_catalogue(const char* path) noexcept override;
   platform::IoResult read_catalogue(int handle, std::span<char> buffer) noexcept override;
   void close_catalogue(int handle) noexcept override;
-  platform::PathStatus path_status(const char* path) noexcept override;
+  platform::PathStatus path_status(const char* path, bool follow) noexcept override;
   std::size_t read_link(const char* path, std::span<char> out, int& error) noexcept override;
   int create_file(const char* path, int permissions, int& error) noexcept override;
   int open_file(const char* path, int& error) noexcept override;
