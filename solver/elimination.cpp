@@ -6,8 +6,11 @@
 // glibc's copy of the CPU's feature bits, which it reads at start-up anyway:
 // asking it costs no CPUID instruction (libgcc's __builtin_cpu_supports
 // runs a dozen more at every start, each a trap to the hypervisor on a
-// virtual machine).
+// virtual machine). The header is C: its inline functions return _Bool,
+// which g++ takes in C++ and clang++ does not.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #endif
 
 namespace solver::detail {
