@@ -353,17 +353,19 @@ const programModules = new Map();  // name -> Promise<{ factory, module }>
 
 function loadProgram(name) {
   if (!programModules.has(name)) {
-    const factoryName = 'create_' + name.replace(/-/g, '_');
-    const script = new Promise((resolve, reject) => {
-      const tag = document.createElement('script');
-      tag.src = name + '.js';
-      tag.onload = () => resolve(window[factoryName]);
-      tag.onerror = () => reject(new Error('cannot load ' + tag.src));
-      document.head.appendChild(tag);
-    });
+    // The page may hold the factory all programs share (the build puts it
+    // there when their scripts differ only in name); else it is in NAME.js.
+    const script = typeof create_velm_program === 'function' ? Promise.resolve(create_velm_program) :
+      new Promise((resolve, reject) => {
+        const tag = document.createElement('script');
+        tag.src = name + '.js';
+        tag.onload = () => resolve(window['create_' + name.replace(/-/g, '_')]);
+        tag.onerror = () => reject(new Error(`cannot load ${tag.src}`));
+        document.head.appendChild(tag);
+      });
+    // The page's head may have started compiling the program a link names.
     // A server that does not send .wasm as application/wasm defeats the
-    // streaming compile; the bytes compile all the same. The page's head
-    // may have started the one a link names already.
+    // streaming compile; the bytes compile all the same.
     const early = window.earlyModule?.name === name ? window.earlyModule.compiled : null;
     const compiled = (early ?? WebAssembly.compileStreaming(fetch(name + '.wasm'))).catch(
         () => fetch(name + '.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));

@@ -12,6 +12,8 @@
 // typed 2 and Enter give EQUATION   1).
 //
 // VELM_PAGE_ROUNDS sets the number of rounds (default 15).
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { serve } from './server.mjs';
 import { Tally, chromiumFlags, requireFromNpm, runNative, setting } from './browser.mjs';
 
@@ -26,11 +28,13 @@ const banner = runNative('velm3', Buffer.alloc(0)).stdout.toString('latin1');
 const opening = banner.slice(0, banner.indexOf(PROMPT) + PROMPT.length).replace(/\r/g, '').replace(/\f/g, '\n');
 const floor = Buffer.from('<!DOCTYPE html>\n<html lang="en"><head><meta charset="utf-8"><title>VELM3</title></head>\n' +
                           `<body><pre>${opening}</pre></body></html>\n`);
+// The empty console as the page holds it: its style and script inside.
+const webFile = (name) => readFileSync(path.join(setting('VELM_WEB_DIR'), name), 'utf8');
 const emptyConsole = Buffer.from(`<!DOCTYPE html>
-<html lang="en"><head><meta charset="utf-8"><title>VELM</title>
-<link rel="stylesheet" href="style.css"><script src="console.js" defer></script></head>
+<html lang="en"><head><meta charset="utf-8"><title>VELM</title><style>${webFile('style.css')}</style></head>
 <body><main><div id="terminal"></div></main>
-<script>addEventListener('DOMContentLoaded', () => { window.terminal = new ConsoleTerminal(document.getElementById('terminal')); });</script>
+<script>${webFile('console.js')}</script>
+<script>window.terminal = new ConsoleTerminal(document.getElementById('terminal'));</script>
 </body></html>
 `);
 
@@ -106,6 +110,12 @@ console.log(`#   the page / the floor: ${(median(page) / median(floorTimes)).toF
 console.log(`#   the page / an empty console: ${(median(page) / median(empty)).toFixed(2)} (medians), ` +
             `${paired(page, empty)} (median of the rounds' ratios)`);
 console.log(`#   an empty console / the floor: ${(median(empty) / median(floorTimes)).toFixed(2)} (medians)`);
+// The goal: within 1.5 times the floor, or, where an empty console alone
+// is slower than that, within 1.2 times the empty console.
+const [goal, against] = median(empty) > 1.5 * median(floorTimes) ? [1.2, empty] : [1.5, floorTimes];
+const ratio = median(page) / median(against);
+console.log(`#   goal: at most ${goal} times ${against === empty ? 'an empty console' : 'the floor'}: ` +
+            `${ratio.toFixed(2)}, ${ratio <= goal ? 'met' : 'not met'} in this run`);
 
 tally.check(`the page weighs at most ${MAX_BYTES} bytes up to VELM3's first prompt`,
             bytes <= MAX_BYTES ? [] : [`${bytes} bytes`]);
