@@ -161,11 +161,13 @@ async function run(program, words, input) {
   if (input !== null) {
     session.host.send(input);
     session.host.endInput();
-  } else {
-    terminal.focus();
   }
+  const starting = startProgram(program, session.args, session.host);
+  // The keyboard goes to the console once the page is drawn: focusing lays
+  // the page out at once, which would hold up the program's start.
+  if (input === null) requestAnimationFrame(() => { if (current === session) terminal.focus(); });
   try {
-    await startProgram(program, session.args, session.host);
+    await starting;
   } catch (error) {
     if (error && error.name === 'ExitStatus') return;
     page.status.textContent = `${program.toUpperCase()} could not start: ${error}`;
