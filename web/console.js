@@ -119,119 +119,228 @@ class VelmHost {
   }
 }
 
-// The terminal as the programs' console. Output bytes are shown as they
-// come: CR returns to the start of the line, LF moves down, and FF, a new
-// page, draws a rule across the terminal and starts a new line. Typed
-// characters echo; Backspace edits the line; Enter echoes CR LF and hands
-// the line, ended by LF, to onLine; Ctrl-C is the break key (onBreak);
-// Ctrl-Z at the start of a line is the end of input (onEnd). The bytes the
-// program wrote are never altered: only what the terminal draws differs.
+// What the console draws of input, typed or from a link: printable text and
+// LF as a new line. Every other C0 control, CR, DEL and U+0080-U+009F is
+// left out (the program still receives every byte), so that no input can
+// move the cursor or redraw what the programs wrote.
+function drawableInput(text) {
+  return text.replace(/[\u0000-\u0009\u000b-\u001f\u007f-\u009f]/g, '');
+}
+
+// The programs' console, drawn by the page itself: lines of text in an
+// element, as many rows high as the run needs to keep a table and its
+// heading in view, with the lines above kept for scrolling back. Output
+// bytes are shown as they come: CR returns to the start of the line, LF
+// starts a new line (also without CR, as --help's text has it), and FF, a
+// new page, draws a rule across the console and starts a new line; no other
+// control byte and no byte from 0x80 to 0x9F draws anything. Typed
+// characters echo; Backspace edits the line; Enter hands the line, ended by
+// LF, to onLine; Ctrl-C is the break key (onBreak); Ctrl-Z at the start of
+// a line is the end of input (onEnd). The bytes the program wrote are never
+// altered: only what the console draws differs.
 class ConsoleTerminal {
-  constructor(element, { columns = 80, rows = 30 } = {}) {
-    this.term = new Terminal({
-      cols: columns, rows, convertEol: false, cursorBlink: true, scrollback: 5000,
-      fontFamily: '"DejaVu Sans Mono", "Liberation Mono", Menlo, Consolas, monospace', fontSize: 15,
-      theme: { background: '#101418', foreground: '#d8dee4', cursor: '#f0c674' },
-    });
-    this.term.open(element);
+  constructor(element, { columns = 80, rows = 40, scrollback = 5000 } = {}) {
+    this.element = element;
     this.columns = columns;
-    this.column = 0;       // where the next drawn character lands
-    this.line = '';        // the line being typed
+    this.scrollback = scrollback;
+    element.classList.add('console');
+    element.style.setProperty('--columns', String(columns));
+    element.style.setProperty('--rows', String(rows));
+    this.screen = document.createElement('div');
+    this.screen.className = 'console-screen';
+    // Typing goes to a textarea kept out of sight: it takes keys, pastes and
+    // composed characters alike, and is what the focus rests on.
+    this.input = document.createElement('textarea');
+    this.input.className = 'console-input';
+    this.input.setAttribute('aria-label', 'Answer to the program');
+    for (const [name, value] of [['autocomplete', 'off'], ['autocapitalize', 'off'], ['spellcheck', 'false']]) {
+      this.input.setAttribute(name, value);
+    }
+    element.replaceChildren(this.screen, this.input);
     this.accepting = false;
     this.onLine = () => {};
     this.onBreak = () => {};
     this.onEnd = () => {};
-    // Tab is left to the page, so the keyboard can leave the terminal.
-    this.term.attachCustomKeyEventHandler((e) => e.key !== 'Tab');
-    this.term.onData((data) => this.typed(data));
+    this.input.addEventListener('keydown', (e) => this.key(e));
+    this.input.addEventListener('input', (e) => {
+      if (e.isComposing) return;
+      this.takeTyped();
+    });
+    this.input.addEventListener('compositionend', () => this.takeTyped());
+    // A click in the console gives it the keyboard, unless it selected text.
+    element.addEventListener('click', () => {
+      if (String(window.getSelection()) === '') this.focus();
+    });
+    this.reset();
   }
 
-  focus() { this.term.focus(); }
-  hideCursor() { this.term.write('\x1b[?25l'); }
+  focus() { this.input.focus({ preventScroll: true }); }
+  hideCursor() {
+    this.cursorShown = false;
+    this.dirty.add(this.row);
+    this.draw();
+  }
   reset() {
-    this.term.reset();
-    this.column = 0;
-    this.line = '';
+    this.lines = [{ text: '', rule: false }];
+    this.row = 0;
+    this.column = 0;       // where the next drawn character lands
+    this.typedLine = '';   // the line being typed
+    this.cursorShown = true;
+    this.elements = [];    // one per line, in step with this.lines
+    this.screen.replaceChildren();
+    this.dirty = new Set([0]);
+    this.draw();
   }
 
   // Draws program output (a Uint8Array).
   show(bytes) {
-    let text = '';
     for (const b of bytes) {
       if (b === BYTE.FF) {
-        text += (this.column > 0 ? '\r\n' : '') + '\x1b[2m' + '\u2500'.repeat(this.columns) + '\x1b[0m\r\n';
-        this.column = 0;
+        if (this.column > 0) this.newLine();
+        this.lines[this.row] = { text: '\u2500'.repeat(this.columns), rule: true };
+        this.newLine();
       } else if (b === BYTE.CR) {
-        text += '\r';
         this.column = 0;
       } else if (b === BYTE.LF) {
-        text += '\n';
-      } else if (b < 32 || b === BYTE.DEL) {
-        continue;  // no other control byte moves the console's cursor
-      } else {
-        text += String.fromCharCode(b);
-        this.column = Math.min(this.column + 1, this.columns);
+        this.newLine();
+      } else if (b >= 32 && b !== BYTE.DEL && (b < 0x80 || b > 0x9f)) {
+        this.put(String.fromCharCode(b));
       }
     }
-    this.term.write(text);
+    this.draw();
   }
 
-  // Draws text as echo of input (not program output).
+  // Draws text as echo of input (not program output), filtered as above.
   echo(text) {
-    this.term.write(text);
-    for (const c of text) {
-      if (c === '\r' || c === '\n') this.column = 0;
-      else if (c === '\b') this.column = Math.max(0, this.column - 1);
-      else if (c >= ' ') this.column = Math.min(this.column + 1, this.columns);
+    for (const c of drawableInput(text)) {
+      if (c === '\n') this.newLine();
+      else this.put(c);
     }
+    this.draw();
+  }
+
+  // Removes the last character the echo drew on this line.
+  unecho() {
+    if (this.column === 0) return;
+    this.column--;
+    const line = this.lines[this.row];
+    line.text = line.text.slice(0, this.column) + ' ' + line.text.slice(this.column + 1);
+    this.dirty.add(this.row);
+    this.draw();
+  }
+
+  put(c) {
+    const line = this.lines[this.row];
+    const text = line.rule ? '' : line.text;
+    line.rule = false;
+    line.text = text.padEnd(this.column, ' ').slice(0, this.column) + c + text.slice(this.column + 1);
+    this.column++;
+    this.dirty.add(this.row);
+  }
+
+  newLine() {
+    this.dirty.add(this.row);
+    this.row++;
+    this.column = 0;
+    if (this.row === this.lines.length) this.lines.push({ text: '', rule: false });
+    this.dirty.add(this.row);
+    if (this.lines.length > this.scrollback) {
+      const drop = this.lines.length - this.scrollback;
+      this.lines.splice(0, drop);
+      for (const element of this.elements.splice(0, drop)) element.remove();
+      this.row -= drop;
+      this.dirty = new Set([...this.dirty].map((r) => r - drop).filter((r) => r >= 0));
+    }
+  }
+
+  // Brings the elements of the lines that changed up to date, the cursor
+  // drawn on its line, and scrolls to the end.
+  draw() {
+    while (this.elements.length < this.lines.length) {
+      this.elements.push(this.screen.appendChild(document.createElement('div')));
+    }
+    for (const r of this.dirty) {
+      const element = this.elements[r];
+      const { text, rule } = this.lines[r];
+      element.className = rule ? 'rule' : '';
+      if (r === this.row && this.cursorShown) {
+        const cursor = document.createElement('span');
+        cursor.className = 'cursor';
+        cursor.textContent = text[this.column] ?? ' ';
+        element.replaceChildren(text.slice(0, this.column), cursor, text.slice(this.column + 1));
+      } else {
+        element.textContent = text;
+      }
+    }
+    this.dirty = new Set([this.row]);  // the cursor leaves this line when it moves
+    // To the end, once a frame: reading the height lays the page out.
+    if (!this.scrolling) {
+      this.scrolling = true;
+      requestAnimationFrame(() => {
+        this.scrolling = false;
+        this.element.scrollTop = this.element.scrollHeight;
+      });
+    }
+  }
+
+  key(e) {
+    if (e.isComposing) return;
+    const ctrl = e.ctrlKey && !e.altKey && !e.metaKey;
+    let data = null;
+    if (e.key === 'Enter') data = '\r';
+    else if (e.key === 'Backspace') data = '\x7f';
+    else if (ctrl && e.code === 'KeyC') data = '\x03';
+    else if (ctrl && e.code === 'KeyZ') data = '\x1a';
+    if (data === null) return;  // Tab leaves the console; other keys type or do nothing
+    e.preventDefault();
+    this.typed(data);
+  }
+
+  // What arrived in the textarea: typed or pasted text, a pasted line end
+  // being Enter.
+  takeTyped() {
+    const text = this.input.value;
+    this.input.value = '';
+    if (text !== '') this.typed(text.replace(/\r?\n/g, '\r'));
   }
 
   typed(data) {
     if (!this.accepting) return;
-    if (data.startsWith('\x1b')) return;  // cursor and function keys
     for (const c of data) {
       const code = c.codePointAt(0);
       if (code === BYTE.CR) {
-        const line = this.line;
-        this.line = '';
-        this.echo('\r\n');
+        const line = this.typedLine;
+        this.typedLine = '';
+        this.echo('\n');
         this.onLine(utf8.encode(line + '\n'));
       } else if (code === BYTE.DEL || code === BYTE.BS) {
-        if (this.line.length > 0) {
-          this.line = [...this.line].slice(0, -1).join('');
-          this.echo('\b \b');
+        if (this.typedLine.length > 0) {
+          const last = [...this.typedLine].pop();
+          this.typedLine = this.typedLine.slice(0, -last.length);
+          if (drawableInput(last) !== '') this.unecho();
         }
       } else if (code === BYTE.CTRL_C) {
         this.echo('^C');
         this.onBreak();
       } else if (code === BYTE.CTRL_Z) {
-        if (this.line.length === 0) {
+        if (this.typedLine.length === 0) {
           this.echo('^Z');
           this.onEnd();
         }
       } else if (code >= 32) {
-        this.line += c;
+        this.typedLine += c;
         this.echo(c);
       }
     }
   }
 
-  // Resolves once the terminal has taken in everything written so far (it
-  // parses what it is given in a later task).
-  flushed() { return new Promise((resolve) => this.term.write('', resolve)); }
+  // Resolves once everything written so far is drawn (at once, here).
+  flushed() { return Promise.resolve(); }
 
-  // The text on the screen and above it, a line that wrapped at the right
-  // edge joined again, trailing blanks removed (for tests).
+  // The text of the console's lines, trailing blanks removed, the empty
+  // lines at the end left out (for tests).
   screenText() {
-    const buffer = this.term.buffer.active;
-    const lines = [];
-    for (let i = 0; i < buffer.length; i++) {
-      const row = buffer.getLine(i);
-      const text = row.translateToString(false);
-      if (row.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
-      else lines.push(text);
-    }
-    const trimmed = lines.map((l) => l.replace(/ +$/, ''));
+    const trimmed = this.lines.map((l) => l.text.replace(/ +$/, ''));
     while (trimmed.length > 0 && trimmed[trimmed.length - 1] === '') trimmed.pop();
     return trimmed.join('\n');
   }
@@ -244,17 +353,21 @@ const programModules = new Map();  // name -> Promise<{ factory, module }>
 
 function loadProgram(name) {
   if (!programModules.has(name)) {
-    const factoryName = 'create_' + name.replace(/-/g, '_');
-    const script = new Promise((resolve, reject) => {
-      const tag = document.createElement('script');
-      tag.src = name + '.js';
-      tag.onload = () => resolve(window[factoryName]);
-      tag.onerror = () => reject(new Error('cannot load ' + tag.src));
-      document.head.appendChild(tag);
-    });
+    // The page may hold the factory all programs share (the build puts it
+    // there when their scripts differ only in name); else it is in NAME.js.
+    const script = typeof create_velm_program === 'function' ? Promise.resolve(create_velm_program) :
+      new Promise((resolve, reject) => {
+        const tag = document.createElement('script');
+        tag.src = name + '.js';
+        tag.onload = () => resolve(window['create_' + name.replace(/-/g, '_')]);
+        tag.onerror = () => reject(new Error(`cannot load ${tag.src}`));
+        document.head.appendChild(tag);
+      });
+    // The page's head may have started compiling the program a link names.
     // A server that does not send .wasm as application/wasm defeats the
     // streaming compile; the bytes compile all the same.
-    const compiled = WebAssembly.compileStreaming(fetch(name + '.wasm')).catch(
+    const early = window.earlyModule?.name === name ? window.earlyModule.compiled : null;
+    const compiled = (early ?? WebAssembly.compileStreaming(fetch(name + '.wasm'))).catch(
         () => fetch(name + '.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
     programModules.set(name, Promise.all([script, compiled]).then(([factory, module]) => ({ factory, module })));
   }

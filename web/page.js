@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The page: a choice of program, the --accuracy switch, Run and Share, the
-// terminal, and the links that run a session by themselves:
+// example sessions, the console, and the links that run a session by
+// themselves:
 //
-//   index.html?program=velm4&input=<percent-encoded bytes>&args=--accuracy
+//   index.html?program=velm4&args=--accuracy#input=<percent-encoded bytes>
 //
 // runs the program on exactly those bytes as its standard input (then end of
-// input), shows the session in the terminal, puts standard output and
+// input), shows the session in the console, puts standard output and
 // standard error (base64) and the exit code into #velm-stdout, #velm-stderr
-// and #velm-exit, and sets data-state="done" on <body>. "Share" makes such a
-// link of the session just typed. The files a run writes are kept in
+// and #velm-exit, and sets data-state="done" on <body>. The input rides in
+// the fragment, which never reaches the server, so a link of any length
+// loads from any server; links that carry input= in the query still work,
+// and where both carry it the fragment's wins. "Share" makes such a link of
+// the session just typed; a new fragment on the open page starts its
+// session as loading it afresh would. The files a run writes are kept in
 // #velm-files, one <output data-path="..."> each, base64.
 'use strict';
 
@@ -47,16 +52,18 @@ function percentEncodeBytes(bytes) {
   return text;
 }
 
-// The raw value of each query parameter (not yet decoded).
-function queryParameters() {
-  const params = new Map();
-  for (const pair of location.search.replace(/^\?/, '').split('&')) {
+// The raw value of each parameter of a query or fragment (not yet decoded).
+function parameters(text, into = new Map()) {
+  for (const pair of text.replace(/^[?#]/, '').split('&')) {
     if (pair === '') continue;
     const at = pair.indexOf('=');
-    params.set(at < 0 ? pair : pair.slice(0, at), at < 0 ? '' : pair.slice(at + 1));
+    into.set(at < 0 ? pair : pair.slice(0, at), at < 0 ? '' : pair.slice(at + 1));
   }
-  return params;
+  return into;
 }
+
+// The link's parameters: the query's, then the fragment's over them.
+function linkParameters() { return parameters(location.hash, parameters(location.search)); }
 
 function argumentsFor(program, words) {
   const args = [...words];
@@ -75,6 +82,7 @@ const page = {
   shareLink: document.getElementById('share-link'),
   status: document.getElementById('status'),
   plot: document.getElementById('plot'),
+  example: document.getElementById('example'),
   terminal: document.getElementById('terminal'),
   stdout: document.getElementById('velm-stdout'),
   stderr: document.getElementById('velm-stderr'),
@@ -130,7 +138,7 @@ async function run(program, words, input) {
     onWrite: (stream, bytes) => terminal.show(bytes),
     // A link's answers appear as if typed.
     onConsume: (bytes) => {
-      if (input !== null) terminal.echo(echoed.decode(bytes, { stream: true }).replace(/\n/g, '\r\n'));
+      if (input !== null) terminal.echo(echoed.decode(bytes, { stream: true }));
     },
     onFile: fileWritten,
     onExit: (code) => ended(session, code),
@@ -153,11 +161,13 @@ async function run(program, words, input) {
   if (input !== null) {
     session.host.send(input);
     session.host.endInput();
-  } else {
-    terminal.focus();
   }
+  const starting = startProgram(program, session.args, session.host);
+  // The keyboard goes to the console once the page is drawn: focusing lays
+  // the page out at once, which would hold up the program's start.
+  if (input === null) requestAnimationFrame(() => { if (current === session) terminal.focus(); });
   try {
-    await startProgram(program, session.args, session.host);
+    await starting;
   } catch (error) {
     if (error && error.name === 'ExitStatus') return;
     page.status.textContent = `${program.toUpperCase()} could not start: ${error}`;
@@ -165,12 +175,13 @@ async function run(program, words, input) {
   }
 }
 
-function shareLink(session) {
-  const url = new URL(location.href);
-  url.search = `?program=${session.program}&input=${percentEncodeBytes(concatBytes(session.typed))}` +
-               (session.words.length ? `&args=${session.words.map((w) => percentEncodeBytes(utf8.encode(w))).join('%20')}` : '');
-  return url.href;
+function sessionLink(program, words, input) {
+  const args = words.map((w) => percentEncodeBytes(utf8.encode(w))).join('%20');
+  return location.origin + location.pathname + `?program=${program}` + (args ? `&args=${args}` : '') +
+         `#input=${percentEncodeBytes(input)}`;
 }
+
+function shareLink(session) { return sessionLink(session.program, session.words, concatBytes(session.typed)); }
 
 page.run.addEventListener('click', () => {
   run(page.program.value, page.accuracy.checked ? ['--accuracy'] : [], null);
@@ -189,18 +200,49 @@ page.share.addEventListener('click', async () => {
   }
 });
 
-{
-  const params = queryParameters();
+// An example session: its answers are fetched when it is chosen and run
+// through their link, as if that link had been opened.
+page.example.addEventListener('change', async () => {
+  const file = page.example.value;
+  if (file === '') return;
+  page.example.value = '';
+  const program = file.slice(file.lastIndexOf('.') + 1);
+  try {
+    const response = await fetch('examples/' + file);
+    if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+    history.pushState(null, '', sessionLink(program, [], new Uint8Array(await response.arrayBuffer())));
+    startFromLocation();
+  } catch (error) {
+    page.status.textContent = `The example ${file} could not be loaded: ${error.message}`;
+  }
+});
+
+// Starts what the address asks for: a program's session, or the idle page.
+let startedFrom = null;
+function startFromLocation() {
+  startedFrom = location.href;
+  const params = linkParameters();
   const wanted = params.get('program');
   if (wanted !== undefined && PROGRAMS.includes(wanted)) {
     const words = new TextDecoder().decode(percentDecodeBytes(params.get('args') ?? ''))
                     .split(' ').filter((w) => w !== '');
     page.program.value = wanted;
     page.accuracy.checked = words.includes('--accuracy');
-    run(wanted, words, percentDecodeBytes(params.get('input') ?? ''));
-  } else {
-    if (wanted !== undefined) page.status.textContent = `There is no program "${wanted}".`;
-    setState('idle');
-    loadProgram(page.program.value);
+    // Without input= the session is typed, as after Run.
+    run(wanted, words, params.has('input') ? percentDecodeBytes(params.get('input')) : null);
+    return;
   }
+  if (current) {
+    current.host.abandon();
+    current = null;
+    terminal.reset();
+    terminal.accepting = false;
+  }
+  page.status.textContent = wanted === undefined ? '' : `There is no program "${wanted}".`;
+  setState('idle');
+  loadProgram(page.program.value);
 }
+const follow = () => { if (location.href !== startedFrom) startFromLocation(); };
+window.addEventListener('hashchange', follow);
+window.addEventListener('popstate', follow);
+startFromLocation();

@@ -40,9 +40,12 @@ export function percentEncode(bytes) {
   return text;
 }
 
-export function sessionLink(base, { program, input, args = [] }) {
-  return `${base}index.html?program=${program}&input=${percentEncode(input)}` +
-         (args.length ? `&args=${percentEncode(Buffer.from(args.join(' ')))}` : '');
+// The link of a session as Share writes it, the input in the fragment; with
+// `inQuery`, the older form that carries it in the query.
+export function sessionLink(base, { program, input, args = [] }, { inQuery = false } = {}) {
+  const query = `${base}index.html?program=${program}` +
+                (args.length ? `&args=${percentEncode(Buffer.from(args.join(' ')))}` : '');
+  return query + (inQuery ? '&' : '#') + `input=${percentEncode(input)}`;
 }
 
 // Runs chromium --dump-dom on a link and returns what the page put in its

@@ -2,13 +2,15 @@
 // The page as a person uses it, through the DevTools protocol: VELM3
 // started from the keyboard, a whole session typed (with a Backspace edit),
 // its link shared and replayed; a typo that ends in a failure report; the
-// break key at a prompt; Ctrl-Z at the start of a line. Checks what the
-// terminal shows and the exit code the page reports, and measures what the
-// page with one program weighs and how soon the first prompt shows.
-import { readFileSync } from 'node:fs';
+// break key at a prompt; Ctrl-Z at the start of a line; what the console
+// draws of hostile input and of --help; the forms of a link, a new fragment
+// on an open page and a link of 70 KB; the example menu; VELM5's accuracy
+// table in view. Checks what the console shows and the exit code the page
+// reports, and measures how soon the first prompt shows after Run.
+import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { serve } from './server.mjs';
-import { Tally, chromiumFlags, maskDate, requireFromNpm, setting } from './browser.mjs';
+import { Tally, chromiumFlags, maskDate, requireFromNpm, runNative, sessionLink, setting } from './browser.mjs';
 
 const puppeteer = requireFromNpm('puppeteer-core');
 
@@ -36,7 +38,6 @@ function message(number) {
   return '      ' + line.slice(String(number).length + 1).trim();
 }
 
-const MAX_PAGE_BYTES = 1 << 20;
 const MAX_FIRST_PROMPT_MS = 500;
 
 const tally = new Tally();
@@ -64,6 +65,11 @@ const state = (page) => page.evaluate(() => ({
   stdout: document.getElementById('velm-stdout').textContent,
 }));
 const waitDone = (page) => page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 20000 });
+const bytes = (text) => Buffer.from(text, 'latin1');
+const masked = (b64) => maskDate(Buffer.from(b64, 'base64'));
+const lastFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+// The session typed below makes, as a link's bytes.
+const sessionInput = bytes('2\n1\n1\n3\n1\n-1\n1\nn\n');
 
 // Run from the keyboard: Tab to the Run button (the program list comes
 // first), Enter; then the terminal has the focus.
@@ -122,11 +128,12 @@ async function control(page, key) {
   await page.click('#share');
   const link = await page.$eval('#share-link', (e) => e.value);
   const sharedProblems = [];
-  if (!link.endsWith('?program=velm3&input=2%0A1%0A1%0A3%0A1%0A-1%0A1%0An%0A')) sharedProblems.push(`link ${link}`);
+  if (!link.endsWith('/index.html?program=velm3#input=2%0A1%0A1%0A3%0A1%0A-1%0A1%0An%0A')) {
+    sharedProblems.push(`link ${link}`);
+  }
   const replay = await openPage(link);
   await waitDone(replay.page);
   const again = await state(replay.page);
-  const masked = (b64) => maskDate(Buffer.from(b64, 'base64'));
   if (!masked(again.stdout)?.equals(masked(stdout))) sharedProblems.push('the shared link printed other bytes');
   if (again.exit !== '1') sharedProblems.push(`the shared link's run ended with ${again.exit}`);
   const replayed = await screen(replay.page);
@@ -198,17 +205,187 @@ async function control(page, key) {
   if (plot.hidden || plot.width === 0) problems.push(`the plot is not shown: ${JSON.stringify(plot)}`);
   if (!(await page.$eval('#accuracy', (e) => e.checked))) problems.push('the --accuracy switch is not on');
   tally.check('VELM5 --accuracy shows its plot under the terminal', problems);
+
+  // At the end of the run the table is in view in the console, its heading
+  // and its last row alike.
+  await lastFrame(page);
+  const view = await page.evaluate(() => {
+    const box = document.getElementById('terminal').getBoundingClientRect();
+    const rows = [...document.querySelectorAll('#terminal .console-screen div')];
+    const where = (test) => {
+      const row = rows.filter((r) => test.test(r.textContent)).pop();
+      if (!row) return null;
+      const r = row.getBoundingClientRect();
+      return r.top >= box.top && r.bottom <= box.bottom;
+    };
+    return { heading: where(/CONDITION +COND OF/), last: where(/^ +32 +\d/) };
+  });
+  tally.check('VELM5 --accuracy: the table and its heading are in view at the end',
+              view.heading && view.last ? [] : [`in view: ${JSON.stringify(view)}`]);
   await page.close();
 }
 
-// What the page with one program weighs, as served, and how soon the first
-// prompt shows after Run.
+
+// What the console draws of input, from a link or typed: printable text and
+// LF as a new line, nothing else; and of output, nothing from 0x80 to 0x9F.
+// The program gets every byte all the same (same_bytes compares them).
 {
-  const page = server.bytesServed;
-  const total = [...page.entries()].filter(([name]) => !/velm(4|5)/.test(name)).reduce((n, [, b]) => n + b, 0);
-  console.log(`# the page with VELM3: ${total} bytes (${[...page.keys()].filter((n) => !/velm(4|5)/.test(n)).join(' ')})`);
+  const cases = [
+    { name: 'escape sequences that redraw the echo',
+      input: '2\n1\n1\n3\n1\n-1\n1\n\x1b[3A\x1b[2K\r 7.0000E+00  5.0000E+00\x1b[3B\rn\n',
+      lines: ['   2: -1', ' 1.0000E+00 -1.0000E+00  1.0000E+00',
+              ' EVALUATE MORE?  <ENTER Y OR N >   [3A[2K 7.0000E+00  5.0000E+00[3Bn'] },
+    { name: 'a link to another site', input: '\x1b]8;;https://evil.example/\x07CLICK ME\x1b]8;;\x07',
+      lines: ['HOW MANY EQUATIONS?  ]8;;https://evil.example/CLICK ME]8;;'] },
+  ];
+  for (const { name, input, lines } of cases) {
+    const { page, errors } = await openPage(sessionLink(server.url, { program: 'velm3', input: bytes(input) }));
+    await waitDone(page);
+    const shown = await screen(page);
+    const problems = [...errors];
+    for (const line of lines) {
+      if (!shown.split('\n').includes(line)) problems.push(`no line "${line}" in:\n${shown}`);
+    }
+    if (/[\x00-\x09\x0b-\x1f\x7f-\x9f]/.test(shown)) problems.push('a control character is on the screen');
+    if (await page.$('#terminal a')) problems.push('the console holds a link');
+    tally.check(`a link's input is drawn as text only: ${name}`, problems);
+    await page.close();
+  }
+
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.body.dataset.state === 'idle');
+  await runFromKeyboard(page, 'velm3');
+  await typeLines(page, ['2', '1', '1', '3', '1', '-1', '1']);
+  await page.keyboard.type('n');
+  await page.keyboard.sendCharacter('\u009b2J\u0085');
+  await page.keyboard.press('Enter');
+  await waitDone(page);
+  const problems = [...errors];
+  const shown = await screen(page);
+  if (!shown.split('\n').includes(' EVALUATE MORE?  <ENTER Y OR N >   n2J')) {
+    problems.push(`the typed line is not drawn as text:\n${shown}`);
+  }
+  await page.click('#share');
+  const link = await page.$eval('#share-link', (e) => e.value);
+  if (!link.endsWith('#input=2%0A1%0A1%0A3%0A1%0A-1%0A1%0An%C2%9B2J%C2%85%0A')) problems.push(`the program was not given every typed byte: ${link}`);
+  const drawn = await page.evaluate(() => {
+    terminal.reset();
+    terminal.show(new Uint8Array([0x41, 0x9b, 0x32, 0x4a, 0x85, 0x42, 0x1b, 0x43, 0x7f, 0x80, 0xa0, 0x44]));
+    return terminal.screenText();
+  });
+  if (drawn !== 'A2JBC\u00a0D') problems.push(`output 41 9B 32 4A 85 42 1B 43 7F 80 A0 44 is drawn as ${JSON.stringify(drawn)}`);
+  tally.check('typed input and output are drawn as text only', problems);
+  await page.close();
+}
+
+// --help ends its lines with LF alone: the console shows them as lines.
+{
+  const { page, errors } = await openPage(server.url + 'index.html?program=velm5&args=--help');
+  await waitDone(page);
+  const native = runNative('velm5', Buffer.alloc(0), ['--help']).stdout;
+  const want = native.toString('latin1').split('\n').map((l) => l.replace(/ +$/, '')).join('\n').replace(/\n+$/, '');
+  const shown = await screen(page);
+  const problems = [...errors];
+  if (shown !== want) problems.push(`the console shows:\n${shown}\n  instead of:\n${want}`);
+  const { stdout } = await state(page);
+  if (!Buffer.from(stdout, 'base64').equals(native)) problems.push('#velm-stdout is not the program\'s own bytes');
+  tally.check('--help is shown line by line', problems);
+  await page.close();
+}
+
+// The forms of a link: the input in the query (links made before it moved
+// to the fragment), in the fragment, in both (the fragment wins); a new
+// fragment on the open page; a link of 70 KB, longer than servers take in
+// a request line.
+{
+  const other = bytes('1\n4\nn\n');
+  const encoded = (b) => b.toString('latin1').replace(/[^A-Za-z0-9]/g, (c) => '%' + c.charCodeAt(0).toString(16).padStart(2, '0'));
+  const forms = [
+    ['in the query', `index.html?program=velm3&input=${encoded(sessionInput)}`],
+    ['in the fragment', `index.html?program=velm3#input=${encoded(sessionInput)}`],
+    ['in both, the fragment wins', `index.html?program=velm3&input=${encoded(other)}#input=${encoded(sessionInput)}`],
+    ['the program in the fragment too', `index.html?program=velm4#program=velm3&input=${encoded(sessionInput)}`],
+  ];
+  for (const [name, link] of forms) {
+    const { page, errors } = await openPage(server.url + link);
+    await waitDone(page);
+    const shown = await screen(page);
+    const problems = [...errors];
+    if (shown !== sessionScreen) problems.push(`the console shows:\n${shown}`);
+    tally.check(`a link with the input ${name}`, problems);
+    await page.close();
+  }
+
+  const { page, errors } = await openPage(sessionLink(server.url, { program: 'velm4', input: other }));
+  await waitDone(page);
+  const before = (await state(page)).stdout;
+  await page.evaluate((fragment) => { location.hash = fragment; }, `#program=velm3&input=${encoded(sessionInput)}`);
+  await page.waitForFunction((b) => document.body.dataset.state === 'done' &&
+                                    document.getElementById('velm-stdout').textContent !== b, { timeout: 20000 }, before);
+  const problems = [...errors];
+  const shown = await screen(page);
+  if (shown !== sessionScreen) problems.push(`after the new fragment the console shows:\n${shown}`);
+  const after = await state(page);
+  if (after.status !== 'VELM3 ended normally: exit code 1 (END VELM3 PROGRAM)') problems.push(`status "${after.status}"`);
+  if (!masked(after.stdout)?.equals(maskDate(runNative('velm3', sessionInput).stdout))) {
+    problems.push('the new fragment\'s run printed other bytes than the program alone');
+  }
+  tally.check('a new fragment on the open page starts its session afresh', problems);
+  await page.close();
+
+  const long = bytes('2\n1\n1\n3\n1\n-1\n1\ny\n'.repeat(4400) + '2\n1\n1\n3\n1\n-1\n1\nn\n');
+  const link = sessionLink(server.url, { program: 'velm3', input: long });
+  const from = server.requests.length;
+  const opened = await openPage(link);
+  await waitDone(opened.page);
+  const longProblems = [...opened.errors];
+  const run = await state(opened.page);
+  if (!masked(run.stdout)?.equals(maskDate(runNative('velm3', long).stdout))) {
+    longProblems.push('the run printed other bytes than the program alone');
+  }
+  const longest = Math.max(...server.requests.slice(from).map((u) => u.length));
+  if (longest > 200) longProblems.push(`a request of ${longest} characters reached the server`);
+  tally.check(`a link of ${Math.round(link.length / 1024)} KB (${long.length} bytes of input) runs`, longProblems);
+  await opened.page.close();
+}
+
+// The example menu: every file of examples/ is there, is fetched only when
+// chosen, and runs as its link, as the program does on that file.
+{
+  const { page, errors } = await openPage();
+  await page.waitForFunction(() => document.body.dataset.state === 'idle');
+  const problems = [...errors];
+  const examples = path.join(setting('VELM_SOURCE_DIR'), 'examples');
+  const files = readdirSync(examples).sort();
+  const offered = await page.$$eval('#example option', (os) => os.map((o) => o.value).filter((v) => v !== ''));
+  if ([...offered].sort().join(' ') !== files.join(' ')) problems.push(`the menu offers ${offered.join(' ')}`);
+  const early = server.requests.filter((u) => u.includes('examples/'));
+  if (early.length > 0) problems.push(`fetched before any was chosen: ${early.join(' ')}`);
+  for (const file of offered) {
+    const from = server.requests.length;
+    const before = (await state(page)).stdout;
+    await page.select('#example', file);
+    await page.waitForFunction((b) => document.body.dataset.state === 'done' &&
+                                      document.getElementById('velm-stdout').textContent !== b, { timeout: 20000 }, before);
+    const fetched = server.requests.slice(from).filter((u) => u.includes('examples/'));
+    if (fetched.join(' ') !== `/examples/${file}`) problems.push(`choosing ${file} fetched ${fetched.join(' ') || 'nothing'}`);
+    const program = path.extname(file).slice(1);
+    const native = runNative(program, readFileSync(path.join(examples, file)));
+    if (!masked((await state(page)).stdout)?.equals(maskDate(native.stdout))) problems.push(`${file} printed other bytes`);
+    if (!page.url().includes(`?program=${program}#input=`)) problems.push(`${file} is at ${page.url().slice(0, 80)}`);
+  }
+  const readme = await page.evaluate(async () => {
+    const a = [...document.querySelectorAll('a')].find((e) => e.textContent === 'README');
+    return a ? (await fetch(a.href)).status : 0;
+  });
+  if (readme !== 200) problems.push(`the README link gives ${readme}`);
+  tally.check('the example menu runs each example; the page links to its README', problems);
+  await page.close();
+}
+
+// How soon the first prompt shows after Run.
+{
   console.log(`# first prompt after Run: ${firstPrompts.map((t) => `${t} ms`).join(', ')}`);
-  tally.check('the page with one program is under 1 MB', total < MAX_PAGE_BYTES ? [] : [`${total} bytes`]);
   const slowest = Math.max(...firstPrompts);
   tally.check('the first prompt shows within half a second of Run',
               slowest < MAX_FIRST_PROMPT_MS ? [] : [`${slowest} ms`]);

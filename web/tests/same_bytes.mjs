@@ -9,8 +9,10 @@
 // among them), one of them with CR LF line ends; the solver's cases as VELM4
 // sessions, among them systems whose elimination meets an update that
 // extended precision evaluates differently from plain float, double and a
-// fused multiply-add; and the command line: --accuracy (VELM5's plot file
-// compared too), --help, an unknown option.
+// fused multiply-add; the command line: --accuracy (VELM5's plot file
+// compared too), --help, an unknown option; and links whose input the
+// console does not draw as it is (escape sequences, a link to another
+// site); no request carries a session's input, which is in the fragment.
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { serve } from './server.mjs';
@@ -74,7 +76,13 @@ function sessions(source) {
     { name: 'velm3 --help', program: 'velm3', input: Buffer.alloc(0), args: ['--help'] },
     { name: 'velm4 with an unknown option', program: 'velm4', input: Buffer.alloc(0), args: ['--bogus'] },
   ];
-  return [...list, ...solverSessions, ...optionSessions];
+  const linkSessions = [
+    { name: 'a link whose input redraws the screen', program: 'velm3',
+      input: Buffer.from('2\n1\n1\n3\n1\n-1\n1\n\x1b[3A\x1b[2K\r 7.0000E+00  5.0000E+00\x1b[3B\rn\n', 'latin1') },
+    { name: 'a link whose input makes a link to another site', program: 'velm3',
+      input: Buffer.from('\x1b]8;;https://evil.example/\x07CLICK ME\x1b]8;;\x07', 'latin1') },
+  ];
+  return [...list, ...solverSessions, ...optionSessions, ...linkSessions];
 }
 
 // The arguments the page gives a program for the words of its link: VELM5
@@ -138,5 +146,8 @@ await Promise.all(Array.from({ length: 4 }, async () => {
   for (let s = queue.shift(); s; s = queue.shift()) tally.check(s.name, await compare(server.url, s));
 }));
 tally.check('the date stamp is the browser\'s local time', await localTime(server.url));
+const carried = server.requests.filter((url) => url.includes('input='));
+tally.check('no request carries a session\'s input',
+            carried.map((url) => `requested ${url.length > 80 ? url.slice(0, 80) + '...' : url}`));
 await server.close();
 tally.finish();

@@ -13,13 +13,24 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
-// Resolves to { url, close(), bytesServed: Map<path, bytes> } once listening.
-export function serve(root) {
+// Resolves to { url, close(), bytesServed: Map<path, bytes>, requests:
+// [request URL] } once listening. `extra` adds files by path ("/floor.html")
+// that are not in the folder.
+export function serve(root, { extra = new Map() } = {}) {
   const bytesServed = new Map();
+  const requests = [];
   const server = http.createServer(async (request, response) => {
+    requests.push(request.url);
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (extra.has(name)) {
+      bytesServed.set(name, extra.get(name).length);
+      response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)], 'Content-Length': extra.get(name).length });
+      response.end(extra.get(name));
+      return;
+    }
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
     if (!file.startsWith(path.resolve(root) + path.sep)) {
       response.writeHead(403).end();
@@ -38,7 +49,7 @@ export function serve(root) {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      resolve({ url: `http://127.0.0.1:${port}/`, bytesServed,
+      resolve({ url: `http://127.0.0.1:${port}/`, bytesServed, requests,
                 close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }) });
     });
   });

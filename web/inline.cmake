@@ -1,0 +1,53 @@
+# SPDX-License-Identifier: MIT
+# Writes the page's index.html with its style sheet and scripts inside it:
+# every request costs the page's start more than its bytes do.
+#
+#   cmake -DSOURCE_DIR=web -DMODULE_DIR=build-wasm/web -DPROGRAMS=velm3,velm4
+#         -DOUTPUT=build-wasm/web/index.html -P web/inline.cmake
+#
+# Each program's module script (MODULE_DIR/NAME.js) defines its factory
+# create_NAME. When the scripts differ in nothing but their names, as they
+# do when the programs import the same calls from the page, the page holds
+# that script once, as create_velm_program, and fetches no script of a
+# program; otherwise it fetches each when the program is chosen.
+file(READ ${SOURCE_DIR}/index.html page)
+
+set(shared_factory "")
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+foreach(program IN LISTS PROGRAMS)
+  file(READ ${MODULE_DIR}/${program}.js script)
+  string(REPLACE "-" "_" factory "create_${program}")
+  string(REPLACE "${factory}" "create_velm_program" script "${script}")
+  string(REPLACE "wasmBinaryFile=\"${program}.wasm\"" "wasmBinaryFile=\"\"" script "${script}")
+  if(shared_factory STREQUAL "")
+    set(shared_factory "${script}")
+  elseif(NOT shared_factory STREQUAL script)
+    message(STATUS "The module scripts of ${PROGRAMS} differ: the page fetches each")
+    set(shared_factory "")
+    break()
+  endif()
+endforeach()
+foreach(tag IN ITEMS "<link rel=\"stylesheet\" href=\"style.css\">" "<script src=\"console.js\"></script>"
+                     "<script src=\"page.js\"></script>")
+  string(REGEX MATCH "(href|src)=\"([^\"]+)\"" _ "${tag}")
+  set(name ${CMAKE_MATCH_2})
+  string(FIND "${page}" "${tag}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "index.html has no ${tag}")
+  endif()
+  file(READ ${SOURCE_DIR}/${name} text)
+  if(name MATCHES "[.]css$")
+    set(element "<style>\n${text}</style>")
+  else()
+    string(FIND "${text}" "</script" closing)
+    if(NOT closing EQUAL -1)
+      message(FATAL_ERROR "${name} holds \"</script\", which would end its element inside index.html")
+    endif()
+    set(element "<script>\n${text}</script>")
+    if(name STREQUAL "console.js" AND NOT shared_factory STREQUAL "")
+      set(element "<script>\n${shared_factory}</script>\n${element}")
+    endif()
+  endif()
+  string(REPLACE "${tag}" "${element}" page "${page}")
+endforeach()
+file(WRITE ${OUTPUT} "${page}")
