@@ -3,6 +3,7 @@
 // vector, solves it by Gauss-Jordan elimination, prints the system and the
 // solution, and offers to evaluate another one.
 #include "programs/command_line.h"
+#include "programs/output_file.h"
 #include "programs/interactive/dialogue.h"
 
 using namespace velm::dialogue;
@@ -72,17 +73,26 @@ void OUTPUT(float* A, float* B, float* BB, std::int32_t& N) {
 int main(int argc, char** argv) {
   records::Routine self{"VELM3"};
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
+  const int json_file = options.json ? velm::output_file::create(COMMAND_LINE, "JSON file", *options.json) : -1;
   records::start_records();
   static float A[ROWS * ROWS], B[ROWS], AA[ROWS * ROWS], BB[ROWS];
   static std::int32_t IW[ROWS * 3], N;
   static char DATE[10], ANS[1];
+  static Report REPORT{.program = COMMAND_LINE.name,
+                       .print = options.accuracy,
+                       .json = {},
+                       .solution = OWN.solution,
+                       .inverse = 0,
+                       .record_per_unknown = false};
+  if (options.json) REPORT.json.emplace();
   start_run(self, STATEMENTS, DATE);
   const System system{.A = A, .B = B, .AA = AA, .BB = BB, .IW = IW, .N = N, .M = ONE, .LEADING = NDIM, .ANS = ANS};
   evaluate<STATEMENTS.singular>(
       self, STATEMENTS, system, [&] { self.call(site::INPUT, INPUT, A, B, N); },
       [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, N); },
       [&] {
-        if (options.accuracy) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, ONE);
+        if (options.accuracy || options.json) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, ONE, REPORT);
       });
+  if (options.json) velm::output_file::write(COMMAND_LINE, "JSON file", *options.json, json_file, *REPORT.json);
   records::stop_with_text("END VELM3 PROGRAM");
 }

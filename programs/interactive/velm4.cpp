@@ -3,6 +3,7 @@
 // 3 vectors it prints the system and the solution for every vector; for 0 it
 // prints the inverse of the coefficient matrix.
 #include "programs/command_line.h"
+#include "programs/output_file.h"
 #include "programs/interactive/dialogue.h"
 
 using namespace velm::dialogue;
@@ -84,17 +85,26 @@ void OUTPUT(float* A, float* B, float* BB, float* AA, std::int32_t& N, std::int3
 int main(int argc, char** argv) {
   records::Routine self{"VELM4"};
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
+  const int json_file = options.json ? velm::output_file::create(COMMAND_LINE, "JSON file", *options.json) : -1;
   records::start_records();
   static float A[ROWS * ROWS], B[ROWS * 3], AA[ROWS * ROWS], BB[ROWS * 3];
   static std::int32_t IW[ROWS * 3], N, M;
   static char DATE[10], ANS[1];
+  static Report REPORT{.program = COMMAND_LINE.name,
+                       .print = options.accuracy,
+                       .json = {},
+                       .solution = OWN.solution,
+                       .inverse = OWN.inverse,
+                       .record_per_unknown = true};
+  if (options.json) REPORT.json.emplace();
   start_run(self, STATEMENTS, DATE);
   const System system{.A = A, .B = B, .AA = AA, .BB = BB, .IW = IW, .N = N, .M = M, .LEADING = NMAX, .ANS = ANS};
   evaluate<STATEMENTS.singular>(
       self, STATEMENTS, system, [&] { self.call(site::INPUT, INPUT, A, B, N, M); },
       [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, AA, N, M); },
       [&] {
-        if (options.accuracy) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, M);
+        if (options.accuracy || options.json) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, M, REPORT);
       });
+  if (options.json) velm::output_file::write(COMMAND_LINE, "JSON file", *options.json, json_file, *REPORT.json);
   records::stop_with_text("END VELM4 PROGRAM");
 }

@@ -49,7 +49,7 @@ TEST(CommandLine, VersionFromTheProject) {
     EXPECT_EQ(r.out, std::string(program) + " (velm) " VELM_VERSION "\n");
     EXPECT_EQ(r.err, "");
   }
-  EXPECT_STREQ(VELM_VERSION, "1.1.0");
+  EXPECT_STREQ(VELM_VERSION, "1.2.0");
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwoAndNothingOnStandardOutput) {
@@ -106,20 +106,48 @@ TEST(Accuracy, ReportsOfVelm3AndVelm4) {
   const std::string condition9 =
       line("    CONDITION NUMBER             9.0000E+00") + line("    FROM THE COMPUTED INVERSE    9.0000E+00");
   const Case cases[] = {
-      // 2x + y = 3, x + y = 2: solved exactly; the condition number is 3 x 3
-      // and the bound's rounding term 42 u.
+      // 2x + y = 3, x + y = 2: solved exactly, so both the error and the
+      // guaranteed bound are 0; the condition number is 3 x 3, the
+      // estimate's rounding term 42 u.
       {"velm3", "2\n2\n1\n3\n1\n1\n2\nn\n",
-       condition9 + line("    BACKWARD ERROR               0.0000E-01") +
-           line("    ERROR BOUND                  2.5034E-06") + line("    ERROR                        0.0000E-01")},
-      // The same matrix without constant vectors: its inverse is exact.
+       condition9 + line("    COMPONENTWISE CONDITION      1.4000E+01") +
+           line("    BACKWARD ERROR               0.0000E-01") + line("    ESTIMATED BOUND              2.5034E-06") +
+           line("    GUARANTEED BOUND             0.0000E-01") + line("    ERROR                        0.0000E-01") +
+           line("    CORRECT DIGITS") + line("  8  8") + line("    CORRECTLY ROUNDED SOLUTION") +
+           line(" 1.0000E+00  1.0000E+00")},
+      // The same matrix without constant vectors: its inverse is exact, and
+      // || |A^-1||A||A^-1| || / ||A^-1|| = 17 / 3.
       {"velm4", "2\n0\n2\n1\n1\n1\nn\n",
-       condition9 + line("    ERROR                        0.0000E-01") +
-           line("    RESIDUAL                     0.0000E-01")},
+       condition9 + line("    COMPONENTWISE CONDITION      5.6667E+00") +
+           line("    ERROR                        0.0000E-01") + line("    RESIDUAL                     0.0000E-01") +
+           line("    CORRECT DIGITS") + line("  8  8") + line("  8  8") + line("    CORRECTLY ROUNDED INVERSE") +
+           line(" 1.0000E+00 -1.0000E+00") + line("-1.0000E+00  2.0000E+00")},
+      // Rows scaled by 1, 1e-10 and 1e-20: the normwise condition number is
+      // huge, the componentwise one 42, and the answer good: no warning.
+      {"velm3", "3\n1\n2\n3\n6\n1e-10\n1e-10\n2e-10\n4e-10\n1e-20\n3e-20\n1e-20\n5e-20\nn\n",
+       line("    CONDITION NUMBER             2.0000E+20") + line("    FROM THE COMPUTED INVERSE    2.0000E+20") +
+           line("    COMPONENTWISE CONDITION      4.2000E+01") + line("    BACKWARD ERROR               5.9605E-09") +
+           line("    ESTIMATED BOUND              1.0133E-05") + line("    GUARANTEED BOUND             1.1921E-07") +
+           line("    ERROR                        1.1921E-07") + line("    CORRECT DIGITS") + line("  6  8  7") +
+           line("    CORRECTLY ROUNDED SOLUTION") + line(" 1.0000E+00  1.0000E+00  1.0000E+00")},
+      // Two vectors, the second 0: its componentwise condition is NONE.
+      // The inverse of diag(1e-40, 1) overflows where the solution does
+      // not: the figures made from it say NONE, the others stand.
+      {"velm4", "2\n2\n1e-40\n0\n1e-40\n0\n0\n1\n1\n0\nn\n",
+       line("    CONDITION NUMBER             1.0000E+40") + line("    FROM THE COMPUTED INVERSE          NONE") +
+           line("    COMPONENTWISE CONDITION      2.0000E+00        NONE") +
+           line("    BACKWARD ERROR               0.0000E-01  0.0000E-01") +
+           line("    ESTIMATED BOUND                    NONE        NONE") +
+           line("    GUARANTEED BOUND                   NONE        NONE") +
+           line("    ERROR                        0.0000E-01  0.0000E-01") + line("    CORRECT DIGITS") +
+           line("  8  8") + line("  8  8") + line("    CORRECTLY ROUNDED SOLUTION") + line(" 1.0000E+00  0.0000E-01") +
+           line(" 1.0000E+00  0.0000E-01")},
       // 3 fl(1/3) - 1 = 2^-25: single precision cancels the second pivot;
       // the condition number is 4 x 4 x 2^25.
       {"velm3", "2\n3\n1\n4\n1\n0.33333334\n1.33333334\nn\n",
        line("    THE STORED MATRIX IS NOT SINGULAR; SINGLE PRECISION LOST IT") +
-           line("    CONDITION NUMBER             5.3687E+08") + ill},
+           line("    CONDITION NUMBER             5.3687E+08") + line("    COMPONENTWISE CONDITION      1.3422E+08") +
+           ill},
       {"velm4", "3\n1\n1\n2\n3\n1\n2\n4\n6\n2\n0.5\n1\n1.5\n3\nn\n",
        line("    THE STORED MATRIX IS EXACTLY SINGULAR, RANK  1")},
       {"velm3", "2\n1E39\n1\n3\n1\n1\n2\nn\n", line("    THE SYSTEM HOLDS A VALUE THAT IS NOT FINITE")},
@@ -178,8 +206,9 @@ TEST(Plot, WellFormedAndRendered) {
     const std::string text = read_file(svg);
     EXPECT_TRUE(
         text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\""));
-    EXPECT_EQ(count(text, "<polyline"), 7) << "one unbroken line per series";
-    for (const char* label : {"order N", "1: no correct digit", "backward error", "condition number of H(N)"})
+    EXPECT_EQ(count(text, "<polyline"), 9) << "one unbroken line per series";
+    for (const char* label : {"order N", "condition number", "relative error", "1: no correct digit", "backward error",
+                              "guaranteed bound", "exact Hilbert matrix H(N)"})
       EXPECT_NE(text.find(label), std::string::npos) << label;
     EXPECT_EQ(run_child({XMLLINT, "--noout", svg}).exit_code, 0);
     const ChildResult rendered = run_child({RSVG_CONVERT, "--format=png", "--output=" + png, svg});
