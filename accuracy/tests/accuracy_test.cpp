@@ -14,6 +14,7 @@
 #include "accuracy/exact.h"
 #include "accuracy/hilbert.h"
 #include "accuracy/plot.h"
+#include "accuracy/rounding.h"
 
 namespace accuracy {
 namespace {
@@ -77,6 +78,56 @@ TEST(Quotient, RoundsOnceToNearestEven) {
   for (const Case& c : cases) {
     EXPECT_EQ(quotient(c.numerator, c.denominator), c.expected)
         << c.numerator.mantissa << "*2^" << c.numerator.exponent << " / " << c.denominator.mantissa;
+  }
+}
+
+// To the nearest single with ties to even, at every magnitude a single has.
+TEST(Rounding, QuotientToTheNearestSingle) {
+  struct Case {
+    Dyadic numerator, denominator;
+    float expected;
+  };
+  const float infinity = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {{1, 0}, {3, 0}, 1.0f / 3.0f},
+      {{-2, 0}, {3, 0}, -2.0f / 3.0f},
+      {{(1 << 24) + 1, 0}, {1, 0}, 0x1p24f},                // a tie goes to the even neighbour
+      {{(1 << 24) + 3, 0}, {1, 0}, 0x1p24f + 4},            // and up when that is even
+      {{3 * ((1 << 24) + 1) + 1, 0}, {3, 0}, 0x1p24f + 2},  // just above a tie
+      {{1, -149}, {1, 0}, 0x1p-149f},                       // the least subnormal
+      {{1, -150}, {1, 0}, 0.0f},                            // half of it, a tie to 0
+      {{3, -151}, {1, 0}, 0x1p-149f},                       // 0.75 of it
+      {{(1 << 24) - 1, 104}, {1, 0}, 0x1.fffffep127f},      // the largest single
+      {{(Integer(1) << 25) - 1, 103}, {1, 0}, infinity},    // its tie with 2^128 is even there
+      {{-1, 200}, {1, 0}, -infinity},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(quotient_to_single(c.numerator, c.denominator), c.expected)
+        << c.numerator.mantissa << "*2^" << c.numerator.exponent << " / " << c.denominator.mantissa;
+}
+
+// Upward: to the double at or above, and to the printed digits at or above.
+TEST(Rounding, UpwardToTheDoubleAndToTheDigits) {
+  EXPECT_EQ(quotient_upward({1, 0}, {3, 0}), std::nextafter(1.0 / 3.0, 1.0));  // 1/3 rounds down to nearest
+  EXPECT_EQ(quotient_upward({1, 0}, {10, 0}), 0.1);                            // 1/10 rounds up to nearest
+  EXPECT_EQ(quotient_upward({6, 0}, {3, 0}), 2.0);
+  struct Case {
+    double value;
+    double expected;
+  };
+  const Case cases[] = {
+      {1.0, 1.0},
+      {1.00001, 1.0001},
+      {1.2345, 1.2345},  // the double lies below 1.2345, which is still the least 5-digit decimal above
+      {9.99991, 10.0},
+      {1.1920928955078125e-07, 1.1921e-07},
+      {4.263254720495266e-14, 4.2633e-14},
+      {123456789.0, 123460000.0},
+      {0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(upward_in_digits(c.value, 5), c.expected) << c.value;
+    EXPECT_GE(upward_in_digits(c.value, 5), c.value) << c.value;
   }
 }
 
