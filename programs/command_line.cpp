@@ -95,8 +95,8 @@ std::string usage(const Program& program) {
          "  252  a failure whose message catalogue cannot be read\n"
          "  254  the break key, Ctrl-C\n"
          "  255  a failure report on standard error" +
-         (program.plot ? "; or a plot or JSON file that could not be\n"
-                         "       written\n"
+         (program.plot ? "; or a plot or JSON file\n"
+                         "       that could not be written\n"
                        : ": an answer that cannot be read, the end\n"
                          "       of the input, output that cannot be written, a JSON file\n"
                          "       that could not be written\n") +

@@ -20,10 +20,13 @@ constexpr velm::command_line::Program COMMAND_LINE{
         "The answers come from standard input, one per line, typed or from a file:\n"
         "  velm3 < answers.txt\n",
     .options =
-        "  --accuracy     after each solution, how good it is, computed exactly from\n"
-        "                 the stored single-precision system: the condition number,\n"
-        "                 the same from the computed inverse, the backward error,\n"
-        "                 the error bound and the true error\n",
+        "  --accuracy     after each solution, how far to trust it, computed exactly\n"
+        "                 from the stored single-precision system: the condition\n"
+        "                 number, the same from the computed inverse, the\n"
+        "                 componentwise condition, the backward error, the estimated\n"
+        "                 and the guaranteed bound, the true error (all relative to\n"
+        "                 the computed solution), the correct digits of every\n"
+        "                 component and the correctly rounded solution\n",
 };
 
 // The statements that the shared steps make, then those of this program alone.

@@ -21,11 +21,14 @@ constexpr velm::command_line::Program COMMAND_LINE{
         "The answers come from standard input, one per line, typed or from a file:\n"
         "  velm4 < answers.txt\n",
     .options =
-        "  --accuracy     after each solution (or inverse), how good it is, computed\n"
-        "                 exactly from the stored single-precision system: the\n"
-        "                 condition number, the same from the computed inverse,\n"
-        "                 the backward error, the error bound and the true error;\n"
-        "                 for the inverse its error and residual\n",
+        "  --accuracy     after each solution (or inverse), how far to trust it,\n"
+        "                 computed exactly from the stored single-precision system:\n"
+        "                 the condition number, the same from the computed inverse,\n"
+        "                 the componentwise condition, the backward error, the\n"
+        "                 estimated and the guaranteed bound, the true error (all\n"
+        "                 relative to the computed solution), the correct digits of\n"
+        "                 every component and the correctly rounded solution; for\n"
+        "                 the inverse its error, residual, digits and rounded values\n",
 };
 
 // The statements that the shared steps make, then those of this program alone.
