@@ -28,38 +28,28 @@ Dyadic exact_double(double value) {
   return {Integer(m), long(e) - 53};
 }
 
-// As quotient(): the integer part of the quotient with at least 26
-// significant bits and a sticky bit for the rest, rounded in integers to the
-// bits a single has at that magnitude (24, fewer below 2^-126).
+// The nearest double, then the nearest single to that: rounding twice
+// differs from rounding once only where the double is the midpoint of two
+// singles and the exact value is not, which one exact comparison settles.
+// (The midpoint of two neighbouring singles is exact in double, and the
+// double is exact enough below the singles' range to round to 0 there.)
 float quotient_to_single(const Dyadic& numerator, const Dyadic& denominator) {
-  if (is_zero(numerator)) return 0.0f;
-  const bool negative = numerator.mantissa.sign() != denominator.mantissa.sign();
-  Integer a = abs(numerator.mantissa);
-  Integer b = abs(denominator.mantissa);
-  long e = numerator.exponent - denominator.exponent;
-  const long s = 26 + long(msb(b)) - long(msb(a));
-  if (s > 0) a <<= unsigned(s);
-  else b <<= unsigned(-s);
-  e -= s;
-  Integer q;
-  Integer r;
-  divide_qr(a, b, q, r);
-  // value = (q + r / b) x 2^e, 2^25 <= q < 2^27.
   const float infinity = std::numeric_limits<float>::infinity();
-  const long bits = long(msb(q)) + 1;
-  const long top = bits - 1 + e;
-  if (top > 127) return negative ? -infinity : infinity;
-  const long keep = top >= -126 ? 24 : 24 - (-126 - top);
-  const long drop = bits - keep;  // >= 2
-  if (drop > bits) return negative ? -0.0f : 0.0f;
-  Integer kept = q >> unsigned(drop);
-  const bool round = bit_test(q, unsigned(drop - 1));
-  const bool rest = !r.is_zero() || lsb(q) < unsigned(drop - 1);
-  if (round && (rest || bit_test(kept, 0))) ++kept;
-  // kept <= 2^24 and the exponent is in range unless the carry went past
-  // the largest single, which ldexpf turns into the infinity it should be.
-  const float magnitude = std::ldexp(float(kept.convert_to<std::uint32_t>()), int(e + drop));
-  return negative ? -magnitude : magnitude;
+  const Dyadic n = magnitude(numerator);
+  const Dyadic d = magnitude(denominator);
+  const bool negative = !is_zero(numerator) && numerator.mantissa.sign() != denominator.mantissa.sign();
+  const double q = quotient(n, d);
+  float f = float(q);
+  if (std::isfinite(q) && double(f) != q) {
+    const float low = double(f) > q ? std::nextafter(f, 0.0f) : f;
+    const float high = std::nextafter(low, infinity);
+    const double midpoint = (double(low) + (std::isinf(high) ? 0x1p128 : double(high))) / 2;
+    if (q == midpoint) {
+      const int side = compare(n, exact_double(midpoint) * d);
+      if (side != 0) f = side > 0 ? high : low;
+    }
+  }
+  return negative ? -f : f;
 }
 
 double quotient_upward(const Dyadic& numerator, const Dyadic& denominator) {

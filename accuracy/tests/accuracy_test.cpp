@@ -99,6 +99,12 @@ TEST(Rounding, QuotientToTheNearestSingle) {
       {{3, -151}, {1, 0}, 0x1p-149f},                       // 0.75 of it
       {{(1 << 24) - 1, 104}, {1, 0}, 0x1.fffffep127f},      // the largest single
       {{(Integer(1) << 25) - 1, 103}, {1, 0}, infinity},    // its tie with 2^128 is even there
+      // Just off a tie by less than a double resolves: the nearest double is
+      // the midpoint, and only the exact value tells the side.
+      {{(Integer((1 << 24) + 1) << 40) + 1, -40}, {1, 0}, 0x1p24f + 2},
+      {{(Integer((1 << 24) + 3) << 40) - 1, -40}, {1, 0}, 0x1p24f + 2},
+      {{(((Integer(1) << 25) - 1) << 60) - 1, 43}, {1, 0}, 0x1.fffffep127f},
+      {{-((Integer((1 << 24) + 1) << 40) + 1), -40}, {1, 0}, -(0x1p24f + 2)},
       {{-1, 200}, {1, 0}, -infinity},
   };
   for (const Case& c : cases)

@@ -69,42 +69,47 @@ struct TableRow {
   }
 };
 
+// The row of an order in the conditioning table; N and the condition
+// number of H(N) alone for an order without figures.
+TableRow conditioning_row(std::int32_t N, const accuracy::OrderFigures& f) {
+  if (!f.figures) return {N, {std::nullopt, f.hilbert_condition}, 14, {}, ""};
+  return {N, {f.condition, f.hilbert_condition, f.from_inverse, f.componentwise}, 14, {}, ""};
+}
+
+// The row of an order in the errors table, N alone without figures. The
+// guaranteed bound as printed is a bound too: rounded upward to the five
+// digits that E13.4 shows under the scale factor 1.
+TableRow errors_row(std::int32_t N, const accuracy::OrderFigures& f) {
+  if (!f.figures) return {N, {}, 13, {}, ""};
+  const accuracy::Figure guaranteed =
+      f.guaranteed_bound ? accuracy::Figure(accuracy::upward_in_digits(*f.guaranteed_bound, 5)) : std::nullopt;
+  return {N, {f.backward_error, f.estimated_bound, guaranteed, f.error, f.from_ones}, 13, {f.least_digits}, ",I8"};
+}
+
+// One table: the heading statement, then a row per order, written with
+// `row` or, for an order without figures, with `gap`.
+void write_table(accuracy::OrderFigures* FIGURES, std::uint16_t heading, std::string_view format, std::uint16_t row,
+                 std::uint16_t gap, TableRow (*make)(std::int32_t, const accuracy::OrderFigures&)) {
+  records::begin_write({heading, settings.IOUT, format});
+  records::end_statement();
+  for (std::int32_t N = 2; N <= settings.NMAX; ++N) make(N, FIGURES[N]).write(FIGURES[N].figures ? row : gap);
+}
+
 }  // namespace
 
 // Two tables, conditioning and errors, each within 80 columns. Their
 // headings stand in three records, each title right-aligned over its
-// column. An order without figures (singular or not finite, which no order
-// of either build is) shows N and the condition number of H(N) alone.
+// column. No order of either build lacks figures (singular or not finite).
 void ACCURACY(accuracy::OrderFigures* FIGURES) {
   records::Routine self{"ACCURACY"};
-  records::begin_write({BUILD.conditioning_heading, settings.IOUT,
-                        "('0         CONDITION  CONDITION OF      FROM THE COMPONENTWISE'/"
-                        "'             NUMBER          H(N)      COMPUTED     CONDITION'/"
-                        "'    N                                   INVERSE')"});
-  records::end_statement();
-  for (std::int32_t N = 2; N <= settings.NMAX; ++N) {
-    const accuracy::OrderFigures& f = FIGURES[N];
-    TableRow row{N, {f.condition, f.hilbert_condition, f.from_inverse, f.componentwise}, 14, {}, ""};
-    if (!f.figures) row.figures = {std::nullopt, f.hilbert_condition};
-    row.write(f.figures ? BUILD.conditioning_row : BUILD.conditioning_gap);
-  }
-
-  records::begin_write({BUILD.errors_heading, settings.IOUT,
-                        "('0         BACKWARD    ESTIMATED   GUARANTEED                     ERROR   LEAST'/"
-                        "'             ERROR        BOUND        BOUND        ERROR    FROM ONES CORRECT'/"
-                        "'    N                                                                   DIGITS')"});
-  records::end_statement();
-  for (std::int32_t N = 2; N <= settings.NMAX; ++N) {
-    const accuracy::OrderFigures& f = FIGURES[N];
-    if (!f.figures) {
-      TableRow{N, {}, 13, {}, ""}.write(BUILD.errors_gap);
-      continue;
-    }
-    // The guaranteed bound as printed is a bound too: rounded upward to
-    // the five digits that E13.4 shows under the scale factor 1.
-    const accuracy::Figure guaranteed =
-        f.guaranteed_bound ? accuracy::Figure(accuracy::upward_in_digits(*f.guaranteed_bound, 5)) : std::nullopt;
-    TableRow{N, {f.backward_error, f.estimated_bound, guaranteed, f.error, f.from_ones}, 13, {f.least_digits}, ",I8"}
-        .write(BUILD.errors_row);
-  }
+  write_table(FIGURES, BUILD.conditioning_heading,
+              "('0         CONDITION  CONDITION OF      FROM THE COMPONENTWISE'/"
+              "'             NUMBER          H(N)      COMPUTED     CONDITION'/"
+              "'    N                                   INVERSE')",
+              BUILD.conditioning_row, BUILD.conditioning_gap, conditioning_row);
+  write_table(FIGURES, BUILD.errors_heading,
+              "('0         BACKWARD    ESTIMATED   GUARANTEED                     ERROR   LEAST'/"
+              "'             ERROR        BOUND        BOUND        ERROR    FROM ONES CORRECT'/"
+              "'    N                                                                   DIGITS')",
+              BUILD.errors_row, BUILD.errors_gap, errors_row);
 }
