@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "solver/column_major.h"
@@ -11,6 +13,18 @@ namespace accuracy {
 namespace {
 
 using Kind = Assessment::Kind;
+
+// The shortest decimal that reads back as the same double: the fewest
+// significant digits whose correctly rounded %g form strtod returns as v.
+// (Not std::to_chars, which some standard libraries lack for doubles.)
+std::string shortest_decimal(double v) {
+  char text[32];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (std::strtod(text, nullptr) == v) break;
+  }
+  return text;
+}
 
 // One object on one line, member by member. Keys and texts are our own
 // snake_case words and program names: nothing in them needs escaping.
@@ -72,14 +86,12 @@ class Line {
     char text[24];
     out_.append(text, std::to_chars(text, text + sizeof text, value).ptr);
   }
-  // The shortest decimal that reads back as the same double.
   void put_number(Figure value) {
     if (!value || !std::isfinite(*value)) {
       out_ += "null";
       return;
     }
-    char text[32];
-    out_.append(text, std::to_chars(text, text + sizeof text, *value).ptr);
+    out_ += shortest_decimal(*value);
   }
   void put_value(double v) { put_number(v); }
   void put_value(float v) { put_number(double(v)); }
