@@ -3,6 +3,7 @@
 // against a plain rational elimination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "accuracy/elimination.h"
 #include "accuracy/exact.h"
 #include "accuracy/hilbert.h"
+#include "accuracy/json_lines.h"
 #include "accuracy/plot.h"
 #include "accuracy/rounding.h"
 
@@ -383,6 +385,60 @@ TEST(Assess, ValuesThatAreNotFinite) {
   g.rows(g.A, {{1, 2}, {2, 4}});
   g.rows(g.x, {{nan}, {nan}});
   EXPECT_EQ(g.assess(true).kind, Kind::exactly_singular);
+}
+
+// A line per constant vector (one for the inverse alone), null for every
+// figure a kind of result does not have, and the status that says why.
+TEST(JsonLines, NullWhereAFigureDoesNotExist) {
+  struct Case {
+    const char* name;
+    Fixture fixture;
+    bool singular;
+    std::vector<std::string> parts;
+  };
+  Fixture overflowed = small_system();
+  overflowed.rows(overflowed.x, {{1}, {1.5f}});
+  overflowed.X[1] = std::numeric_limits<float>::infinity();
+  Fixture lost(2, 1);
+  lost.rows(lost.A, {{3, 1}, {1, 1.0f / 3.0f}});
+  lost.rows(lost.B, {{4}, {1.0f + 1.0f / 3.0f}});
+  Fixture rank(2, 2);
+  rank.rows(rank.A, {{1, 2}, {2, 4}});
+  Fixture inverse = small_system();
+  inverse.m = 0;
+  const Case cases[] = {
+      {"inverse overflowed",
+       overflowed,
+       false,
+       {"{\"program\":\"velm4\",\"system\":7,\"order\":2,\"vector\":1,\"status\":\"solved\",\"rank\":null,"
+        "\"condition\":9,\"from_inverse\":null,\"componentwise_condition\":14,",
+        "\"estimated_bound\":null,\"guaranteed_bound\":null,\"error\":0.3333333333333333,",
+        "\"solution\":[1,1.5],\"correctly_rounded_solution\":[1,1],\"correct_digits\":[8,0]}\n"}},
+      {"singular in single precision only",
+       lost,
+       true,
+       {"\"status\":\"singular_in_single\",\"rank\":null,\"condition\":536870912,\"from_inverse\":null,",
+        "\"ill_conditioned\":true,\"backward_error\":null,", "\"solution\":null,"}},
+      {"exactly singular, two vectors",
+       rank,
+       true,
+       {"\"vector\":1,\"status\":\"exactly_singular\",\"rank\":1,\"condition\":null,",
+        "\"vector\":2,\"status\":\"exactly_singular\",\"rank\":1,"}},
+      {"the inverse alone",
+       inverse,
+       false,
+       {"\"vector\":null,", "\"error\":0,\"residual\":0,\"inverse\":[[1,-1],[-1,2]],",
+        "\"correct_digits\":[[8,8],[8,8]]}\n"}},
+  };
+  for (const Case& c : cases) {
+    const Fixture& f = c.fixture;
+    std::string out;
+    const StoredSystem system{f.n, f.m, f.leading, f.A, f.B, f.X, f.x};
+    append_json_lines(out, {"velm4", 7, std::nullopt}, system, assess(system, c.singular));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::max(f.m, 1)) << c.name;
+    for (const std::string& part : c.parts)
+      EXPECT_NE(out.find(part), std::string::npos) << c.name << ": " << part << "\n" << out;
+  }
 }
 
 TEST(DistanceFromOnes, IsTheLargestDeviation) {
