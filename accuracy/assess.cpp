@@ -7,20 +7,14 @@
 
 #include "accuracy/elimination.h"
 #include "accuracy/exact.h"
+#include "accuracy/exact_matrix.h"
+#include "accuracy/rounding.h"
 #include "solver/column_major.h"
 
 namespace accuracy {
 namespace {
 
 using Kind = Assessment::Kind;
-
-// An exact matrix, row by row.
-struct Exact {
-  int rows = 0;
-  int columns = 0;
-  std::vector<Dyadic> elements;
-  const Dyadic& operator()(int i, int j) const { return elements[std::size_t(i * columns + j)]; }
-};
 
 // Element (i, j), counted from 0, of an array of the programs.
 float element(const float* a, int leading, int i, int j) { return a[solver::ColumnMajor{leading}(i + 1, j + 1)]; }
@@ -32,32 +26,11 @@ bool all_finite(const float* a, int leading, int rows, int columns) {
   return true;
 }
 
-Exact exact_matrix(const float* a, int leading, int rows, int columns) {
-  Exact m{rows, columns, {}};
-  m.elements.reserve(std::size_t(rows * columns));
+ExactMatrix exact_matrix(const float* a, int leading, int rows, int columns) {
+  ExactMatrix m(rows, columns);
   for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < columns; ++j) m.elements.push_back(exact(element(a, leading, i, j)));
+    for (int j = 0; j < columns; ++j) m(i, j) = exact(element(a, leading, i, j));
   return m;
-}
-
-Dyadic max(const Dyadic& a, const Dyadic& b) { return compare(a, b) >= 0 ? a : b; }
-
-// max_i sum_j |m(i, j)|.
-Dyadic norm(const Exact& m) {
-  Dyadic largest;
-  for (int i = 0; i < m.rows; ++i) {
-    Dyadic sum;
-    for (int j = 0; j < m.columns; ++j) sum = sum + magnitude(m(i, j));
-    largest = max(largest, sum);
-  }
-  return largest;
-}
-
-// max_i |m(i, l)|.
-Dyadic column_norm(const Exact& m, int l) {
-  Dyadic largest;
-  for (int i = 0; i < m.rows; ++i) largest = max(largest, magnitude(m(i, l)));
-  return largest;
 }
 
 const Dyadic one{1, 0};
@@ -74,7 +47,7 @@ struct Eliminated {
   }
 };
 
-std::vector<long> row_scales(const Exact& A, const Exact& B) {
+std::vector<long> row_scales(const ExactMatrix& A, const ExactMatrix& B) {
   std::vector<long> scale(std::size_t(A.rows), 0);
   for (int i = 0; i < A.rows; ++i) {
     long least = 0;
@@ -96,7 +69,7 @@ Integer whole(const Dyadic& v, long scale) {
   return is_zero(v) ? Integer(0) : Integer(v.mantissa << unsigned(v.exponent + scale));
 }
 
-Eliminated eliminate(const Exact& A, const Exact& B) {
+Eliminated eliminate(const ExactMatrix& A, const ExactMatrix& B) {
   const int n = A.rows;
   const int columns = 2 * n + B.columns;
   std::vector<Integer> elements(std::size_t(n * columns));
@@ -114,137 +87,221 @@ Eliminated eliminate(const Exact& A, const Exact& B) {
 
 // With S A, S = diag(2^scale), and the elimination leaving d x (S A)^-1 [I | S b]:
 // d A^-1 (i, j) = m(i, n + j) x 2^scale[j] and d x*(i) = m(i, 2n + l).
-Dyadic scaled_inverse(const Eliminated& e, int i, int j) { return {e(i, e.n + j), e.scale[std::size_t(j)]}; }
+ExactMatrix scaled_inverse(const Eliminated& e) {
+  ExactMatrix Y(e.n, e.n);
+  for (int i = 0; i < e.n; ++i)
+    for (int j = 0; j < e.n; ++j) Y(i, j) = {e(i, e.n + j), e.scale[std::size_t(j)]};
+  return Y;
+}
 
-// A quotient of two exact values, compared with others without rounding.
-struct Ratio {
-  Dyadic numerator;
-  Dyadic denominator{1, 0};
-  bool exceeds(const Ratio& other) const {
-    return compare(numerator * other.denominator, other.numerator * denominator) > 0;
+ExactMatrix scaled_solutions(const Eliminated& e, int vectors) {
+  ExactMatrix y(e.n, vectors);
+  for (int i = 0; i < e.n; ++i)
+    for (int l = 0; l < vectors; ++l) y(i, l) = {e(i, 2 * e.n + l), 0};
+  return y;
+}
+
+// Whether a figure times u reaches 1: numerator >= 2^24 denominator.
+bool reaches_one_over_u(const Ratio& r) {
+  return compare(r.numerator, {r.denominator.mantissa, r.denominator.exponent + 24}) >= 0;
+}
+
+// How many decimal digits of `exact` (both values times the same d) the
+// computed value holds: the largest k <= 8 with |computed - exact| 10^k <=
+// |exact|, 0 where none; 8 or 0 for an exact 0, as the computed one is 0 or not.
+std::int32_t correct_digits(const Dyadic& computed, const Dyadic& exact) {
+  const Dyadic difference = magnitude(computed - exact);
+  const Dyadic size = magnitude(exact);
+  if (is_zero(size)) return is_zero(difference) ? 8 : 0;
+  std::int32_t k = 0;
+  Dyadic scaled = difference;
+  while (k < 8) {
+    scaled = scaled * Dyadic{10, 0};
+    if (compare(scaled, size) > 0) break;
+    ++k;
   }
-  double rounded() const { return quotient(numerator, denominator); }
+  return k;
+}
+
+// Everything the figures are made of. X is empty when the computed inverse
+// is not finite; E_norm = ||I - X^ A|| then unset.
+struct Exacts {
+  ExactMatrix A, B, X, x;
+  ExactMatrix Y;  // d A^-1
+  ExactMatrix y;  // d x*, column by column
+  Dyadic d;
+  Dyadic d_size;  // |d|
+  std::optional<Dyadic> E_norm;
 };
 
+// The componentwise condition of vector l: with v = |A||d x*| + |d||b|,
+// || |A^-1| (|A||x*| + |b|) || / ||x*|| = || |Y| v || / (|d| ||d x*||).
+Figure componentwise_of_vector(const Exacts& s, int l, bool& ill_conditioned) {
+  const int n = s.A.rows;
+  const Dyadic size = column_norm(s.y, l);
+  if (is_zero(size)) return std::nullopt;
+  auto v = std::vector<Dyadic>(std::size_t(n));
+  for (int i = 0; i < n; ++i) {
+    Dyadic sum = s.d_size * magnitude(s.B(i, l));
+    for (int j = 0; j < n; ++j) sum = sum + magnitude(s.A(i, j)) * magnitude(s.y(j, l));
+    v[std::size_t(i)] = std::move(sum);
+  }
+  Dyadic largest;
+  for (int i = 0; i < n; ++i) {
+    Dyadic sum;
+    for (int j = 0; j < n; ++j) sum = sum + magnitude(s.Y(i, j)) * v[std::size_t(j)];
+    largest = max(largest, sum);
+  }
+  const Ratio r{largest, s.d_size * size};
+  ill_conditioned = ill_conditioned || reaches_one_over_u(r);
+  return r.rounded();
+}
+
+// For the inverse: || |A^-1||A||A^-1| || / ||A^-1|| = || |Y||A||Y| || / (|d| ||Y||).
+Figure componentwise_of_inverse(const Exacts& s, bool& ill_conditioned) {
+  const ExactMatrix Y = magnitudes(s.Y);
+  const Ratio r{norm(product(Y, product(magnitudes(s.A), Y))), s.d_size * norm(Y)};
+  ill_conditioned = ill_conditioned || reaches_one_over_u(r);
+  return r.rounded();
+}
+
 // The figures of constant vector l.
-void vector_figures(const Exact& A, const Exact& B, const Exact& X, const Exact& x, const Eliminated& e, int l,
-                    Assessment& out) {
-  const int n = A.rows;
-  auto residual = std::vector<Dyadic>(std::size_t(n));
-  auto scale = std::vector<Dyadic>(std::size_t(n));  // (|A||x^| + |b|)_i
+void vector_figures(const Exacts& s, int l, Assessment& out) {
+  const int n = s.A.rows;
+  auto residual = std::vector<Dyadic>(std::size_t(n));  // b - A x^
+  auto scale = std::vector<Dyadic>(std::size_t(n));     // (|A||x^| + |b|)_i
   Ratio backward;
   for (int i = 0; i < n; ++i) {
-    Dyadic r = B(i, l);
-    Dyadic s = magnitude(B(i, l));
+    Dyadic r = s.B(i, l);
+    Dyadic sum = magnitude(s.B(i, l));
     for (int j = 0; j < n; ++j) {
-      const Dyadic product = A(i, j) * x(j, l);
+      const Dyadic product = s.A(i, j) * s.x(j, l);
       r = r - product;
-      s = s + magnitude(product);
+      sum = sum + magnitude(product);
     }
-    residual[std::size_t(i)] = magnitude(r);
-    if (!is_zero(s)) {
-      const Ratio candidate{residual[std::size_t(i)], s};
+    if (!is_zero(sum)) {
+      const Ratio candidate{magnitude(r), sum};
       if (candidate.exceeds(backward)) backward = candidate;
     }
-    scale[std::size_t(i)] = std::move(s);
+    residual[std::size_t(i)] = std::move(r);
+    scale[std::size_t(i)] = std::move(sum);
   }
-  out.backward_error[std::size_t(l)] = backward.rounded();
+  const auto k = std::size_t(l);
+  out.backward_error[k] = backward.rounded();
+
+  // ||x^ - x*|| = max_i |d x^(i) - d x*(i)| / |d|.
+  const Dyadic size = column_norm(s.x, l);
+  Dyadic difference;
+  for (int i = 0; i < n; ++i) {
+    const Dyadic computed = s.x(i, l) * s.d;
+    difference = max(difference, magnitude(computed - s.y(i, l)));
+    out.correct_digits[std::size_t(l * n + i)] = correct_digits(computed, s.y(i, l));
+    out.correctly_rounded[std::size_t(l * n + i)] = quotient_to_single(s.y(i, l), s.d);
+  }
+  if (is_zero(size)) {
+    if (is_zero(difference)) out.error[k] = 0.0;  // x^ = x* = 0; no bound without a size
+    return;
+  }
+  out.error[k] = Ratio{difference, s.d_size * size}.rounded();
+  if (s.X.rows == 0) return;
 
   // (n + 1) u.
   const Dyadic factor{n + 1, -24};
-  Dyadic bound;
+  Dyadic estimate;
+  Dyadic product_norm;  // ||X^ r||
   for (int i = 0; i < n; ++i) {
     Dyadic sum;
-    for (int j = 0; j < n; ++j)
-      sum = sum + magnitude(X(i, j)) * (residual[std::size_t(j)] + factor * scale[std::size_t(j)]);
-    bound = max(bound, sum);
+    Dyadic product;
+    for (int j = 0; j < n; ++j) {
+      const Dyadic& r = residual[std::size_t(j)];
+      sum = sum + magnitude(s.X(i, j)) * (magnitude(r) + factor * scale[std::size_t(j)]);
+      product = product + s.X(i, j) * r;
+    }
+    estimate = max(estimate, sum);
+    product_norm = max(product_norm, magnitude(product));
   }
-  const Dyadic size = column_norm(x, l);
-  out.error_bound[std::size_t(l)] = Ratio{bound, is_zero(size) ? one : size}.rounded();
-
-  // ||x^ - x*|| / ||x*|| = max_i |d x^(i) - d x*(i)| / max_i |d x*(i)|.
-  const Dyadic d{e.elimination.determinant(), 0};
-  Dyadic difference;
-  Dyadic exact_size;
-  for (int i = 0; i < n; ++i) {
-    const Dyadic y{e(i, 2 * n + l), 0};
-    difference = max(difference, magnitude(x(i, l) * d - y));
-    exact_size = max(exact_size, magnitude(y));
-  }
-  out.error[std::size_t(l)] = is_zero(exact_size) ? Ratio{size}.rounded() : Ratio{difference, exact_size}.rounded();
+  out.estimated_bound[k] = Ratio{estimate, size}.rounded();
+  if (s.E_norm && compare(*s.E_norm, one) < 0)
+    out.guaranteed_bound[k] = quotient_upward(product_norm, (one - *s.E_norm) * size);
 }
 
-// ||X^ - A^-1|| / ||A^-1|| and ||A X^ - I||.
-void inverse_figures(const Exact& A, const Exact& X, const Eliminated& e, Assessment& out) {
-  const int n = A.rows;
-  const Dyadic d{e.elimination.determinant(), 0};
+// The inverse alone: ||X^ - A^-1|| / ||A^-1||, ||A X^ - I||, and the
+// inverse value by value.
+void inverse_figures(const Exacts& s, Assessment& out) {
+  const int n = s.A.rows;
   Dyadic difference;
   Dyadic size;
-  Dyadic residual;
   for (int i = 0; i < n; ++i) {
     Dyadic difference_row;
     Dyadic size_row;
-    Dyadic residual_row;
     for (int j = 0; j < n; ++j) {
-      const Dyadic inverse = scaled_inverse(e, i, j);
-      difference_row = difference_row + magnitude(X(i, j) * d - inverse);
-      size_row = size_row + magnitude(inverse);
-      Dyadic product = i == j ? Dyadic{-1, 0} : Dyadic{};
-      for (int k = 0; k < n; ++k) product = product + A(i, k) * X(k, j);
-      residual_row = residual_row + magnitude(product);
+      const Dyadic computed = s.X(i, j) * s.d;
+      difference_row = difference_row + magnitude(computed - s.Y(i, j));
+      size_row = size_row + magnitude(s.Y(i, j));
+      out.correct_digits[std::size_t(j * n + i)] = correct_digits(computed, s.Y(i, j));
+      out.correctly_rounded[std::size_t(j * n + i)] = quotient_to_single(s.Y(i, j), s.d);
     }
     difference = max(difference, difference_row);
     size = max(size, size_row);
-    residual = max(residual, residual_row);
   }
   out.error[0] = Ratio{difference, size}.rounded();
-  out.residual = Ratio{residual}.rounded();
+  out.residual = Ratio{distance_from_identity(product(s.A, s.X))}.rounded();
 }
 
-// ||A|| ||A^-1|| = ||A|| max_i sum_j |d A^-1(i, j)| / |d|; ill-conditioned
-// when that reaches 1 / u = 2^24.
-void condition(const Exact& A, const Eliminated& e, Assessment& out) {
-  Dyadic largest;
-  for (int i = 0; i < A.rows; ++i) {
-    Dyadic sum;
-    for (int j = 0; j < A.rows; ++j) sum = sum + magnitude(scaled_inverse(e, i, j));
-    largest = max(largest, sum);
-  }
-  const Dyadic numerator = norm(A) * largest;
-  const Integer d = abs(e.elimination.determinant());
-  out.condition = quotient(numerator, {d, 0});
-  out.ill_conditioned = compare(numerator, {d, 24}) >= 0;
-}
+// ||A|| ||A^-1|| = ||A|| ||Y|| / |d|.
+double condition(const Exacts& s) { return quotient(norm(s.A) * norm(s.Y), s.d_size); }
 
 }  // namespace
 
-Assessment assess(const StoredSystem& s, bool singular) {
+Assessment assess(const StoredSystem& system, bool singular) {
   Assessment out;
-  const int n = s.order;
-  const int m = s.vectors;
-  if (!all_finite(s.A, s.leading, n, n) || !all_finite(s.B, s.leading, n, m) ||
-      (!singular && (!all_finite(s.inverse, s.leading, n, n) || !all_finite(s.solutions, s.leading, n, m)))) {
+  const int n = system.order;
+  const int m = system.vectors;
+  const int leading = system.leading;
+  // What the solver reports must be finite: the solutions, or the inverse
+  // when it is all there is. An inverse that overflowed beside finite
+  // solutions only takes away the figures made from it.
+  const bool inverse_finite = !singular && all_finite(system.inverse, leading, n, n);
+  if (!all_finite(system.A, leading, n, n) || !all_finite(system.B, leading, n, m) ||
+      (!singular && (m == 0 ? !inverse_finite : !all_finite(system.solutions, leading, n, m)))) {
     out.kind = Kind::not_finite;
     return out;
   }
-  const Exact A = exact_matrix(s.A, s.leading, n, n);
-  const Exact B = exact_matrix(s.B, s.leading, n, m);
-  const Eliminated e = eliminate(A, B);
+  Exacts s;
+  s.A = exact_matrix(system.A, leading, n, n);
+  s.B = exact_matrix(system.B, leading, n, m);
+  const Eliminated e = eliminate(s.A, s.B);
   if (e.elimination.rank() < n) {
     out.kind = Kind::exactly_singular;
     out.rank = e.elimination.rank();
     return out;
   }
-  condition(A, e, out);
+  s.Y = scaled_inverse(e);
+  s.y = scaled_solutions(e, m);
+  s.d = {e.elimination.determinant(), 0};
+  s.d_size = magnitude(s.d);
+  out.condition = condition(s);
+  if (m == 0) out.componentwise[0] = componentwise_of_inverse(s, out.ill_conditioned);
+  for (int l = 0; l < m; ++l) out.componentwise[std::size_t(l)] = componentwise_of_vector(s, l, out.ill_conditioned);
   if (singular) {
     out.kind = Kind::singular_in_single;
     return out;
   }
-  const Exact X = exact_matrix(s.inverse, s.leading, n, n);
-  const Exact x = exact_matrix(s.solutions, s.leading, n, m);
-  out.from_inverse = Ratio{norm(A) * norm(X)}.rounded();
-  for (int l = 0; l < m; ++l) vector_figures(A, B, X, x, e, l, out);
-  if (m == 0) inverse_figures(A, X, e, out);
+
+  const int values = m == 0 ? n : m;
+  out.correct_digits.assign(std::size_t(n * values), 0);
+  out.correctly_rounded.assign(std::size_t(n * values), 0.0f);
+  if (inverse_finite) {
+    s.X = exact_matrix(system.inverse, leading, n, n);
+    out.from_inverse = Ratio{norm(s.A) * norm(s.X)}.rounded();
+    s.E_norm = distance_from_identity(product(s.X, s.A));
+  }
+  if (m == 0) {
+    inverse_figures(s, out);
+    return out;
+  }
+  s.x = exact_matrix(system.solutions, leading, n, m);
+  for (int l = 0; l < m; ++l) vector_figures(s, l, out);
   return out;
 }
 

@@ -4,21 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace accuracy {
 
 // The figures of one order of the Hilbert experiment.
+// Those that can be none (see accuracy/assess.h) are optional.
 struct OrderFigures {
   std::int32_t order = 0;
   bool figures = false;            // false: none for this order (singular, not finite)
   double condition = 0.0;          // of the matrix actually stored
   double hilbert_condition = 0.0;  // of the exact Hilbert matrix
+  std::optional<double> from_inverse{};
+  std::optional<double> componentwise{};
   double backward_error = 0.0;
-  double error_bound = 0.0;
-  double error = 0.0;
-  double from_ones = 0.0;  // ||x^ - 1||
+  std::optional<double> estimated_bound{};
+  std::optional<double> guaranteed_bound{};
+  std::optional<double> error{};
+  double from_ones = 0.0;         // ||x^ - 1||
+  std::int32_t least_digits = 0;  // the least correct digits over the components
 };
 
 // An SVG document (UTF-8, well-formed XML) plotting every figure and

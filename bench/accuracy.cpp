@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the exact accuracy report costs: the whole assessment of one order-32
-// Hilbert system as VELM5 stores and solves it (elimination on integers,
-// the exact inverse, every figure), and the exact condition number of H(32).
+// system as the programs store and solve it (elimination on integers, the
+// exact inverse, every figure), for the Hilbert system of VELM5 and for a
+// random one, and the exact condition number of H(32).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "accuracy/assess.h"
 #include "accuracy/hilbert.h"
+#include "bench/random_system.h"
 #include "solver/gaussj.h"
 
 namespace {
@@ -28,6 +30,11 @@ struct Solved {
       for (std::int32_t j = 0; j < n; ++j) sum = sum + a[std::size_t(j * n + i)];
       b[std::size_t(i)] = sum;
     }
+    solve();
+  }
+  // The random system of bench_solver instead.
+  explicit Solved(const bench::System& random) : a(random.a), b(random.b) { solve(); }
+  void solve() {
     inverse = a;
     solution = b;
     std::vector<std::int32_t> iw(n * 3);
@@ -36,15 +43,18 @@ struct Solved {
   }
 };
 
-void order32_assess(benchmark::State& state) {
-  const Solved s;
+void assess(benchmark::State& state, const Solved& s) {
   for (auto _ : state) {
     accuracy::Assessment a =
         accuracy::assess({s.n, 1, s.n, s.a.data(), s.b.data(), s.inverse.data(), s.solution.data()}, s.singular != 0);
     benchmark::DoNotOptimize(a);
   }
 }
+void order32_assess(benchmark::State& state) { assess(state, Solved()); }
 BENCHMARK(order32_assess)->Name("order32/assess")->Unit(benchmark::kMillisecond);
+
+void order32_random_assess(benchmark::State& state) { assess(state, Solved(bench::System(32))); }
+BENCHMARK(order32_random_assess)->Name("order32/random/assess")->Unit(benchmark::kMillisecond);
 
 void order32_hilbert_condition(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(accuracy::hilbert_condition_rounded(32));

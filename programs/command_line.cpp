@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "programs/version.h"
 #include "records/platform.h"
@@ -13,8 +14,6 @@ namespace {
 
 using Action = Parsed::Action;
 
-constexpr std::string_view plot_option = "--plot";
-
 Parsed usage_error(const Program& program, std::string problem) {
   Parsed p;
   p.action = Action::usage_error;
@@ -24,6 +23,30 @@ Parsed usage_error(const Program& program, std::string problem) {
 
 Parsed unrecognized(const Program& program, std::string_view argument) {
   return usage_error(program, "unrecognized argument " + quoted(argument));
+}
+
+// An option with a file name, "--NAME FILE" or "--NAME=FILE", at
+// arguments[k]: its file, or `missing` when the name is not there; neither
+// when arguments[k] is another argument. k moves past a separate file name.
+struct FileOption {
+  std::optional<std::string> file;
+  bool missing = false;
+};
+FileOption file_option(std::string_view option, std::span<const char* const> arguments, std::size_t& k) {
+  const std::string_view a = arguments[k];
+  if (a == option) {
+    if (k + 1 == arguments.size()) return {std::nullopt, true};
+    return {std::string(arguments[++k]), false};
+  }
+  if (a.size() > option.size() && a.starts_with(option) && a[option.size()] == '=') {
+    if (a.size() == option.size() + 1) return {std::nullopt, true};
+    return {std::string(a.substr(option.size() + 1)), false};
+  }
+  return {};
+}
+
+Parsed missing_file(const Program& program, std::string_view option) {
+  return usage_error(program, "option '" + std::string(option) + "' requires a file name");
 }
 
 }  // namespace
@@ -57,12 +80,13 @@ Parsed parse(const Program& program, std::span<const char* const> arguments) {
       if (p.action == Action::run) p.action = a == "--version" ? Action::version : Action::help;
     } else if (a == "--accuracy") {
       p.options.accuracy = true;
-    } else if (program.plot && a == plot_option) {
-      if (k + 1 == arguments.size()) return usage_error(program, "option '--plot' requires a file name");
-      p.options.plot = arguments[++k];
-    } else if (program.plot && a.starts_with("--plot=")) {
-      if (a.size() == plot_option.size() + 1) return usage_error(program, "option '--plot' requires a file name");
-      p.options.plot = a.substr(plot_option.size() + 1);
+    } else if (FileOption json = file_option("--json", arguments, k); json.file || json.missing) {
+      if (json.missing) return missing_file(program, "--json");
+      p.options.json = std::move(json.file);
+    } else if (FileOption plot = program.plot ? file_option("--plot", arguments, k) : FileOption{};
+               plot.file || plot.missing) {
+      if (plot.missing) return missing_file(program, "--plot");
+      p.options.plot = std::move(plot.file);
     } else {
       return unrecognized(program, a);
     }
@@ -74,6 +98,9 @@ std::string usage(const Program& program) {
   const std::string name(program.name);
   return "Usage: " + name + " [OPTION]...\n" + std::string(program.summary) + "\nOptions:\n" +
          std::string(program.options) +
+         "  --json FILE    also write the accuracy figures into FILE as JSON Lines, one\n"
+         "                 object per system and constant vector (--json=FILE alike);\n"
+         "                 with or without --accuracy\n"
          "  -h, --help     show this text and exit\n"
          "  --version      show the version and exit\n"
          "  --             end of the options\n"
@@ -81,14 +108,16 @@ std::string usage(const Program& program) {
          "Exit status:\n"
          "  1    the normal end of a run (not 0: mind this with && and set -e)\n"
          "  0    --help or --version\n" +
-         (program.plot ? "  2    a bad command line, or a plot file that cannot be created\n"
-                       : "  2    a bad command line\n") +
+         (program.plot ? "  2    a bad command line, or a plot or JSON file that cannot be created\n"
+                       : "  2    a bad command line, or a JSON file that cannot be created\n") +
          "  252  a failure whose message catalogue cannot be read\n"
          "  254  the break key, Ctrl-C\n"
          "  255  a failure report on standard error" +
-         (program.plot ? "; or a plot that could not be written\n"
+         (program.plot ? "; or a plot or JSON file\n"
+                         "       that could not be written\n"
                        : ": an answer that cannot be read, the end\n"
-                         "       of the input, output that cannot be written\n") +
+                         "       of the input, output that cannot be written, a JSON file\n"
+                         "       that could not be written\n") +
          "\n"
          "The failure report takes its messages from the file that VELM_MESSAGES names,\n"
          "else from velm-messages.txt beside the program, else from\n"

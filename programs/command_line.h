@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The programs' command line: --help (-h), --version, --accuracy and, for
-// VELM5, --plot FILE (or --plot=FILE); "--" ends the options. Without
+// The programs' command line: --help (-h), --version, --accuracy, --json
+// FILE (or --json=FILE) and, for VELM5, --plot FILE (or --plot=FILE); "--"
+// ends the options. Without
 // arguments a program runs exactly as it always has.
 #pragma once
 
@@ -23,13 +24,14 @@ struct Program {
 struct Options {
   bool accuracy = false;
   std::optional<std::string> plot;  // the file of the last --plot
+  std::optional<std::string> json;  // the file of the last --json
 };
 
 // The outcome of reading the arguments (argv[1] on). A repeated option
-// counts once and the last --plot FILE wins. The first argument that is
-// not an option (an operand, an unknown option, an option after "--")
-// makes the whole line a usage error; so does --plot without a file
-// name. Only a line without such an error shows --help or --version,
+// counts once and the last --plot FILE (--json FILE) wins. The first
+// argument that is not an option (an operand, an unknown option, an option
+// after "--") makes the whole line a usage error; so does --plot or --json
+// without a file name. Only a line without such an error shows --help or --version,
 // whichever comes first.
 struct Parsed {
   enum class Action { run, help, version, usage_error };
@@ -52,7 +54,7 @@ std::string version_line(const Program& program);
 Options take_options(const Program& program, int argc, char** argv);
 
 // Ends the process before the run for a failure of the command line's
-// making (a plot file that cannot be created): "NAME: MESSAGE" and LF on
+// making (a plot or JSON file that cannot be created): "NAME: MESSAGE" and LF on
 // standard error, exit code 2.
 [[noreturn]] void fail_before_run(const Program& program, std::string_view message);
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "programs/interactive/call_sites.h"
@@ -97,9 +99,22 @@ void copy_system(const System& s);
 // The question whether to go on; true when the reply begins with y or Y.
 bool evaluate_more(const Statements& numbers, char* ANS);
 
-// With --accuracy, after OUTPUT or the solver's singular record: how good
-// the solution BB (for M = 0 the inverse AA) of the system A, B is.
-void ACCURACY(float* A, float* B, float* AA, float* BB, std::int32_t& N, const std::int32_t& M);
+// What ACCURACY does and where its results go: the printed block
+// (--accuracy), the JSON lines (--json), and the program's own statements
+// and layout for the values it prints beside the program's answer.
+struct Report {
+  std::string_view program;         // in the JSON lines
+  bool print;                       // --accuracy
+  std::optional<std::string> json;  // --json: the lines so far
+  std::uint16_t solution;           // the program's solution statement, "(1P6E12.4)"
+  std::uint16_t inverse;            // VELM4: its inverse statement; VELM3: 0
+  bool record_per_unknown;          // VELM4: one record per unknown, a value per vector
+  std::int32_t systems = 0;         // assessed so far
+};
+
+// With --accuracy or --json, after OUTPUT or the solver's singular record:
+// how good the solution BB (for M = 0 the inverse AA) of the system A, B is.
+void ACCURACY(float* A, float* B, float* AA, float* BB, std::int32_t& N, const std::int32_t& M, Report& REPORT);
 
 // The main routine's evaluation loop, until INPUT leaves N below 2 or the
 // reply to the question whether to go on is neither y nor Y. CALL_INPUT,

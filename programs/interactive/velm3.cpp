@@ -2,7 +2,10 @@
 // VELM3: asks for a system of 2 to 8 linear equations with one constant
 // vector, solves it by Gauss-Jordan elimination, prints the system and the
 // solution, and offers to evaluate another one.
+#include <optional>
+
 #include "programs/command_line.h"
+#include "programs/output_file.h"
 #include "programs/interactive/dialogue.h"
 
 using namespace velm::dialogue;
@@ -19,10 +22,13 @@ constexpr velm::command_line::Program COMMAND_LINE{
         "The answers come from standard input, one per line, typed or from a file:\n"
         "  velm3 < answers.txt\n",
     .options =
-        "  --accuracy     after each solution, how good it is, computed exactly from\n"
-        "                 the stored single-precision system: the condition number,\n"
-        "                 the same from the computed inverse, the backward error,\n"
-        "                 the error bound and the true error\n",
+        "  --accuracy     after each solution, how far to trust it, computed exactly\n"
+        "                 from the stored single-precision system: the condition\n"
+        "                 number, the same from the computed inverse, the\n"
+        "                 componentwise condition, the backward error, the estimated\n"
+        "                 and the guaranteed bound, the true error (all relative to\n"
+        "                 the computed solution), the correct digits of every\n"
+        "                 component and the correctly rounded solution\n",
 };
 
 // The statements that the shared steps make, then those of this program alone.
@@ -74,16 +80,29 @@ int main(int argc, char** argv) {
   // The break handler first: writing --help can block as much as any record.
   records::start_records();
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
+  std::optional<velm::OutputFile> json_file;
+  if (options.json) json_file.emplace(COMMAND_LINE, "JSON", *options.json);
   static float A[ROWS * ROWS], B[ROWS], AA[ROWS * ROWS], BB[ROWS];
   static std::int32_t IW[ROWS * 3], N;
   static char DATE[10], ANS[1];
+  static Report REPORT{.program = COMMAND_LINE.name,
+                       .print = options.accuracy,
+                       .json = {},
+                       .solution = OWN.solution,
+                       .inverse = 0,
+                       .record_per_unknown = false};
+  if (options.json) REPORT.json.emplace();
   start_run(self, STATEMENTS, DATE);
   const System system{.A = A, .B = B, .AA = AA, .BB = BB, .IW = IW, .N = N, .M = ONE, .LEADING = NDIM, .ANS = ANS};
   evaluate<STATEMENTS.singular>(
       self, STATEMENTS, system, [&] { self.call(site::INPUT, INPUT, A, B, N); },
       [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, N); },
       [&] {
-        if (options.accuracy) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, ONE);
+        if (options.accuracy || options.json) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, ONE, REPORT);
       });
+  if (json_file) {
+    json_file->append(*REPORT.json);
+    json_file->finish();
+  }
   records::stop_with_text("END VELM3 PROGRAM");
 }

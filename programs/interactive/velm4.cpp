@@ -2,7 +2,10 @@
 // VELM4: the dialogue of VELM3 for 0 to 3 constant vectors at once. For 1 to
 // 3 vectors it prints the system and the solution for every vector; for 0 it
 // prints the inverse of the coefficient matrix.
+#include <optional>
+
 #include "programs/command_line.h"
+#include "programs/output_file.h"
 #include "programs/interactive/dialogue.h"
 
 using namespace velm::dialogue;
@@ -20,11 +23,14 @@ constexpr velm::command_line::Program COMMAND_LINE{
         "The answers come from standard input, one per line, typed or from a file:\n"
         "  velm4 < answers.txt\n",
     .options =
-        "  --accuracy     after each solution (or inverse), how good it is, computed\n"
-        "                 exactly from the stored single-precision system: the\n"
-        "                 condition number, the same from the computed inverse,\n"
-        "                 the backward error, the error bound and the true error;\n"
-        "                 for the inverse its error and residual\n",
+        "  --accuracy     after each solution (or inverse), how far to trust it,\n"
+        "                 computed exactly from the stored single-precision system:\n"
+        "                 the condition number, the same from the computed inverse,\n"
+        "                 the componentwise condition, the backward error, the\n"
+        "                 estimated and the guaranteed bound, the true error (all\n"
+        "                 relative to the computed solution), the correct digits of\n"
+        "                 every component and the correctly rounded solution; for\n"
+        "                 the inverse its error, residual, digits and rounded values\n",
 };
 
 // The statements that the shared steps make, then those of this program alone.
@@ -86,16 +92,29 @@ int main(int argc, char** argv) {
   // The break handler first: writing --help can block as much as any record.
   records::start_records();
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
+  std::optional<velm::OutputFile> json_file;
+  if (options.json) json_file.emplace(COMMAND_LINE, "JSON", *options.json);
   static float A[ROWS * ROWS], B[ROWS * 3], AA[ROWS * ROWS], BB[ROWS * 3];
   static std::int32_t IW[ROWS * 3], N, M;
   static char DATE[10], ANS[1];
+  static Report REPORT{.program = COMMAND_LINE.name,
+                       .print = options.accuracy,
+                       .json = {},
+                       .solution = OWN.solution,
+                       .inverse = OWN.inverse,
+                       .record_per_unknown = true};
+  if (options.json) REPORT.json.emplace();
   start_run(self, STATEMENTS, DATE);
   const System system{.A = A, .B = B, .AA = AA, .BB = BB, .IW = IW, .N = N, .M = M, .LEADING = NMAX, .ANS = ANS};
   evaluate<STATEMENTS.singular>(
       self, STATEMENTS, system, [&] { self.call(site::INPUT, INPUT, A, B, N, M); },
       [&] { self.call(site::OUTPUT, OUTPUT, A, B, BB, AA, N, M); },
       [&] {
-        if (options.accuracy) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, M);
+        if (options.accuracy || options.json) self.call(site::ACCURACY, ACCURACY, A, B, AA, BB, N, M, REPORT);
       });
+  if (json_file) {
+    json_file->append(*REPORT.json);
+    json_file->finish();
+  }
   records::stop_with_text("END VELM4 PROGRAM");
 }

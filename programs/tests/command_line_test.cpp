@@ -34,6 +34,8 @@ TEST(CommandLine, OptionsOfARun) {
       {{"--plot", "--accuracy"}, false, "--accuracy"},        // the next argument is the name
       {{"--plot", "-"}, false, "-"},
       {{"--accuracy", "--"}, true, nullptr},
+      {{"--json", "a.json", "--plot", "a.svg"}, false, "a.svg"},  // each option its own name
+      {{"--plot=--json"}, false, "--json"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse_line(velm5, c.arguments);
@@ -44,6 +46,31 @@ TEST(CommandLine, OptionsOfARun) {
       EXPECT_EQ(*p.options.plot, c.plot);
     }
   }
+}
+
+// --json FILE in every program, read as --plot is.
+TEST(CommandLine, JsonFileOfEveryProgram) {
+  struct Case {
+    const Program* program;
+    std::vector<const char*> arguments;
+    const char* json;  // null: none
+  };
+  const Case cases[] = {
+      {&velm3, {"--json", "a.json"}, "a.json"},
+      {&velm3, {"--json=b.json", "--accuracy"}, "b.json"},
+      {&velm5, {"--json", "a.json", "--json=b.json"}, "b.json"},
+      {&velm5, {"--plot", "--json"}, nullptr},  // the plot's name
+      {&velm3, {"--json", "--accuracy"}, "--accuracy"},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse_line(*c.program, c.arguments);
+    ASSERT_EQ(p.action, Action::run) << c.arguments.size();
+    EXPECT_EQ(p.options.json.has_value(), c.json != nullptr);
+    if (c.json) {
+      EXPECT_EQ(*p.options.json, c.json);
+    }
+  }
+  EXPECT_NE(usage(velm3).find("--json FILE"), std::string::npos);
 }
 
 TEST(CommandLine, HelpAndVersionComeFirstOfThemWins) {
@@ -78,6 +105,9 @@ TEST(CommandLine, UsageErrors) {
       {&velm5, {"--plot"}, "velm5: option '--plot' requires a file name; try 'velm5 --help'\n"},
       {&velm5, {"--plot="}, "velm5: option '--plot' requires a file name; try 'velm5 --help'\n"},
       {&velm5, {"--plo"}, "velm5: unrecognized argument '--plo'; try 'velm5 --help'\n"},
+      {&velm3, {"--json"}, "velm3: option '--json' requires a file name; try 'velm3 --help'\n"},
+      {&velm3, {"--json="}, "velm3: option '--json' requires a file name; try 'velm3 --help'\n"},
+      {&velm3, {"--jsonx=a"}, "velm3: unrecognized argument '--jsonx=a'; try 'velm3 --help'\n"},
   };
   for (const Case& c : cases) {
     const Parsed p = parse_line(*c.program, c.arguments);

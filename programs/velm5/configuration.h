@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,12 @@ struct Velm5Configuration {
   std::uint16_t solution_write;
   std::uint16_t singular_write;  // the solver's singular record
   // Statement numbers of ACCURACY (--accuracy), the same in both builds.
-  std::uint16_t table_heading = 900;
-  std::uint16_t table_row = 901;
-  std::uint16_t table_gap = 902;  // an order without figures
+  std::uint16_t conditioning_heading = 900;
+  std::uint16_t conditioning_row = 901;
+  std::uint16_t conditioning_gap = 902;  // an order without figures
+  std::uint16_t errors_heading = 903;
+  std::uint16_t errors_row = 904;
+  std::uint16_t errors_gap = 905;
 };
 
 inline constexpr Velm5Configuration velm5_32 = {
@@ -94,11 +98,12 @@ extern SETTINGS settings;
 [[noreturn]] void VELM5(int argc, char** argv);
 void INPUT(float* A, float* B, std::int32_t& N);
 void OUTPUT(float* A, float* B, float* BB, std::int32_t& N);
-// With --accuracy or --plot, after the solve of order N: its figures, from
-// the system A, B and the solver's inverse AA and solution BB.
+// With --accuracy, --plot or --json, after the solve of order N: its
+// figures, from the system A, B and the solver's inverse AA and solution
+// BB; with --json (JSON present) also their line, appended to JSON.
 void ASSESS(float* A, float* B, float* AA, float* BB, std::int32_t& N, solver::Logical& SING,
-            accuracy::OrderFigures& FIGURES);
-// With --accuracy, after the closing record: the table of FIGURES(2 ... NMAX).
+            accuracy::OrderFigures& FIGURES, std::optional<std::string>& JSON);
+// With --accuracy, after the closing record: the tables of FIGURES(2 ... NMAX).
 void ACCURACY(accuracy::OrderFigures* FIGURES);
 // With --plot: the picture of FIGURES(2 ... NMAX) into FILE, checked before
 // the run; a failure ends the run with a message and exit code 255.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "programs/command_line.h"
+#include "programs/output_file.h"
 #include "programs/velm5/configuration.h"
 #include "datestamp/datestamp.h"
 #include "records/records.h"
@@ -28,10 +29,13 @@ constexpr velm::command_line::Program COMMAND_LINE{
     .plot = true,
     .summary = BUILD.summary,
     .options =
-        "  --accuracy     after the solutions, a table of how good each one is, computed\n"
-        "                 exactly: the condition number of the stored matrix and of the\n"
-        "                 exact Hilbert matrix, the backward error, the error bound, the\n"
-        "                 error against the exact solution and against all ones\n"
+        "  --accuracy     after the solutions, two tables of how good each one is,\n"
+        "                 computed exactly: the condition numbers of the stored matrix,\n"
+        "                 of the exact Hilbert matrix, from the computed inverse and\n"
+        "                 componentwise; the backward error, the estimated and the\n"
+        "                 guaranteed bound, the error against the exact solution and\n"
+        "                 against all ones, both relative to the computed solution,\n"
+        "                 and the least number of correct digits\n"
         "  --plot FILE    also draw those figures against the order into FILE, an SVG\n"
         "                 picture (--plot=FILE alike); with or without --accuracy\n",
 };
@@ -46,6 +50,7 @@ std::int32_t IW[NMAX_ROWS * 3];
 solver::Logical SING;
 char DATE[10];
 accuracy::OrderFigures FIGURES[NMAX_ROWS + 1];  // --accuracy, --plot: by order
+std::optional<std::string> JSON;                // --json: the lines so far
 
 const std::int32_t ONE = 1;  // one right-hand side
 
@@ -57,9 +62,11 @@ void VELM5(int argc, char** argv) {
   // block as much as any record.
   records::start_records();
   const velm::command_line::Options options = velm::command_line::take_options(COMMAND_LINE, argc, argv);
-  const bool assessing = options.accuracy || options.plot.has_value();
-  std::optional<velm::OutputFile> plot_file;
+  const bool assessing = options.accuracy || options.plot || options.json;
+  std::optional<velm::OutputFile> plot_file, json_file;
   if (options.plot) plot_file.emplace(COMMAND_LINE, "plot", *options.plot);
+  if (options.json) json_file.emplace(COMMAND_LINE, "JSON", *options.json);
+  if (options.json) JSON.emplace();
   settings.IOUT = 6;
   settings.NMAX = BUILD.nmax;
 
@@ -83,7 +90,7 @@ void VELM5(int argc, char** argv) {
     self.call(CALL_GAUSSJ, solver::GAUSSJ<BUILD.singular_write>, AA, BB, IW, N, settings.NMAX, ONE, SING,
               settings.IOUT);
     if (SING == solver::logical_false) self.call(CALL_OUTPUT, OUTPUT, A, B, BB, N);
-    if (assessing) self.call(CALL_ASSESS, ASSESS, A, B, AA, BB, N, SING, FIGURES[N]);
+    if (assessing) self.call(CALL_ASSESS, ASSESS, A, B, AA, BB, N, SING, FIGURES[N], JSON);
     N = N + 1;
   } while (N <= settings.NMAX);
 
@@ -91,5 +98,9 @@ void VELM5(int argc, char** argv) {
   records::end_statement();
   if (options.accuracy) self.call(CALL_ACCURACY, ACCURACY, FIGURES);
   if (plot_file) self.call(CALL_PLOT, PLOT, FIGURES, *plot_file);
+  if (json_file) {
+    json_file->append(*JSON);
+    json_file->finish();
+  }
   records::stop_with_text("END VELM5 PROGRAM");
 }

@@ -22,7 +22,8 @@ const velm::command_line::Program velm5{"velm5", true, "", ""};
 struct Figures {
   accuracy::OrderFigures by_order[NMAX_ROWS + 1];
   Figures() {
-    for (std::int32_t n = 2; n <= NMAX_ROWS; ++n) by_order[n] = {n, true, 1e9, 1e10 * n, 3e-8, 300.0, 0.9, 40.0};
+    for (std::int32_t n = 2; n <= NMAX_ROWS; ++n)
+      by_order[n] = {n, true, 1e9, 1e10 * n, 2e9, 1e8, 3e-8, 300.0, 0.9, 0.8, 40.0, 0};
   }
   std::string svg() const { return accuracy::plot_svg({by_order + 2, std::size_t(NMAX_ROWS - 1)}); }
 };

@@ -150,25 +150,28 @@ TEST(Velm5InProcess, OneFaultyWriteIsCompleted) {
   }
 }
 
-// The accuracy table is written through the record layer like every other
-// record: after the classic records, its two heading records (statement 900)
-// and one record per order (901), each refused write names its statement and
+// The accuracy tables are written through the record layer like every
+// other record: after the classic records, the conditioning table's three
+// heading records (statement 900) and one record per order (901), then the
+// errors table's (903, 904); each refused write names its statement and
 // ACCURACY, called from the main routine.
 TEST(Velm5InProcess, RefusedAccuracyRecordNamesItsStatement) {
   constexpr std::uint32_t accuracy_site = 0x00104;  // VELM5 -> ACCURACY
   const std::size_t classic = velm5_records().size();
   const std::size_t rows = std::size_t(BUILD.nmax - 1);
+  const std::size_t second = classic + 3 + rows;  // the last record of the first table
   const struct {
     std::size_t call;
     int statement;
-  } cases[] = {{classic + 1, 900}, {classic + 2, 900}, {classic + 3, 901}, {classic + 2 + rows, 901}};
+  } cases[] = {{classic + 1, 900}, {classic + 3, 900}, {classic + 4, 901}, {second, 901},
+               {second + 1, 903},  {second + 3, 903},  {second + 4, 904},  {second + 3 + rows, 904}};
   for (const auto& c : cases) {
     SCOPED_TRACE("write " + std::to_string(c.call - classic) + " after the classic output");
     const Velm5Run r = run_velm5(velm::test::from_call(c.call, WriteStep::refused()), true);
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(visible(r.err), visible(failure_report(c.statement, "ACCURACY", 3032, {"VELM5", accuracy_site})));
   }
-  const Velm5Run after = run_velm5(velm::test::from_call(classic + 3 + rows, WriteStep::refused()), true);
+  const Velm5Run after = run_velm5(velm::test::from_call(second + 4 + rows, WriteStep::refused()), true);
   EXPECT_EQ(after.exit_code, 1) << "the rows, then only the stop's line end fails";
 }
 
