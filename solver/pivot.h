@@ -21,16 +21,22 @@ struct Pivot {
   std::int32_t column;
 };
 
-// Whether an element of magnitude `magnitude` at `at` is preferred, by the
-// rule, to the best so far, `best` at `best_at` (magnitude 0 and column 0
-// while there is none). A search that visits the elements in row by row
-// order never meets the tie, where the earlier position wins; a search in
-// another order needs it.
+// Whether an element of magnitude `magnitude` is preferred, by the rule, to
+// the best so far, `best` (0 while there is none), in a search that visits
+// the elements in row by row order (the scalar reference; within one row,
+// each lane of the vector search): every element comes after the best so
+// far, so of equal magnitudes the best stays, and a strict comparison is
+// the whole rule.
 //
 // Always inlined, as SWAP: the elimination is built for several instruction
 // sets, and no copy of this built for one of them may serve another.
+[[gnu::always_inline]] inline bool preferred_in_order(float magnitude, float best) { return magnitude > best; }
+
+// The same between candidates met in any order (the vector search's rows,
+// merged at the end): of equal nonzero magnitudes the earlier position, by
+// row and then column, is preferred.
 [[gnu::always_inline]] inline bool preferred(float magnitude, Pivot at, float best, Pivot best_at) {
-  if (magnitude > best) return true;
+  if (preferred_in_order(magnitude, best)) return true;
   return magnitude == best && best > 0.0f &&
          (at.row < best_at.row || (at.row == best_at.row && at.column < best_at.column));
 }

@@ -5,11 +5,11 @@
 // stored; the first step searches on its own (search_pivot).
 //
 // A lane holds one row, and sees that row's columns in ascending order, so
-// a strict comparison keeps the first column of the largest magnitude,
-// which is what preferred() gives there. The blocks of rows come in
-// ascending order, so a strict comparison between a lane's best and the
-// next block's keeps the lower row. Across the lanes, whose rows are
-// distinct, preferred() itself decides. A NaN never compares greater, so it
+// the rule there is preferred_in_order, a strict comparison, lane by lane.
+// The blocks of rows come in ascending order, so a strict comparison
+// between a lane's best and the next block's keeps the lower row, as the
+// rule does. Across the lanes, whose rows are distinct, preferred()
+// decides. A NaN never compares greater, so it
 // is never chosen; closed rows and columns are masked to a magnitude of
 // zero, which is never chosen either.
 //

@@ -40,7 +40,7 @@ bool eliminate_scalar(float* A, float* B, std::int32_t* IW, std::int32_t N, std:
       for (std::int32_t k = 1; k <= N; ++k) {
         if (IW[at(k, 3)] != 0) continue;
         const float magnitude = std::fabs(A[at(j, k)]);
-        if (detail::preferred(magnitude, {j, k}, big, pivot)) {
+        if (detail::preferred_in_order(magnitude, big)) {
           big = magnitude;
           pivot = {j, k};
         }
