@@ -1,55 +1,105 @@
 // SPDX-License-Identifier: MIT
-// What the exact accuracy report costs: the whole assessment of one order-32
-// Hilbert system as VELM5 stores and solves it (elimination on integers,
-// the exact inverse, every figure), and the exact condition number of H(32).
+// What the exact accuracy report costs, on the order-32 Hilbert system as
+// VELM5 stores and solves it and on a random order-32 system: the whole
+// assessment (elimination on integers, the exact inverse, every figure), the
+// integer elimination alone, and the exact condition number of H(32).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "accuracy/assess.h"
+#include "accuracy/elimination.h"
+#include "accuracy/exact.h"
 #include "accuracy/hilbert.h"
+#include "bench/random_system.h"
 #include "solver/gaussj.h"
 
 namespace {
 
-// The order-32 Hilbert system in single precision, column by column, with
-// the row sums as right-hand side, and what GAUSSJ makes of it.
+constexpr std::int32_t n = 32;
+
+// A system column by column, leading dimension n, and what GAUSSJ makes of it.
 struct Solved {
-  static constexpr std::int32_t n = 32;
-  std::vector<float> a = std::vector<float>(n * n), b = std::vector<float>(n);
+  std::vector<float> a, b;
   std::vector<float> inverse, solution;
   solver::Logical singular = solver::logical_false;
-  Solved() {
-    for (std::int32_t i = 0; i < n; ++i)
-      for (std::int32_t j = 0; j < n; ++j) a[std::size_t(j * n + i)] = 1.0f / float(i + j + 1);
-    for (std::int32_t i = 0; i < n; ++i) {
-      float sum = 0.0f;
-      for (std::int32_t j = 0; j < n; ++j) sum = sum + a[std::size_t(j * n + i)];
-      b[std::size_t(i)] = sum;
-    }
+  Solved(std::vector<float> matrix, std::vector<float> constants) : a(std::move(matrix)), b(std::move(constants)) {
     inverse = a;
     solution = b;
     std::vector<std::int32_t> iw(n * 3);
     const std::int32_t one = 1, unit = 6;
     solver::GAUSSJ<0>(inverse.data(), solution.data(), iw.data(), n, n, one, singular, unit);
   }
+  accuracy::StoredSystem stored() const { return {n, 1, n, a.data(), b.data(), inverse.data(), solution.data()}; }
 };
 
-void order32_assess(benchmark::State& state) {
-  const Solved s;
+// The Hilbert matrix in single precision with its row sums as right-hand side.
+Solved hilbert() {
+  std::vector<float> a(n * n), b(n);
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t j = 0; j < n; ++j) a[std::size_t(j * n + i)] = 1.0f / float(i + j + 1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    float sum = 0.0f;
+    for (std::int32_t j = 0; j < n; ++j) sum = sum + a[std::size_t(j * n + i)];
+    b[std::size_t(i)] = sum;
+  }
+  return {std::move(a), std::move(b)};
+}
+
+Solved random() {
+  bench::System s(n);
+  return {std::move(s.a), std::move(s.b)};
+}
+
+// [A | I | b] with row i times the least power of two that makes it whole,
+// as the assessment hands it to the elimination.
+std::vector<accuracy::Integer> integer_rows(const Solved& s) {
+  const std::int32_t columns = 2 * n + 1;
+  std::vector<accuracy::Integer> m(std::size_t(n * columns));
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::vector<accuracy::Dyadic> row;
+    for (std::int32_t j = 0; j < n; ++j) row.push_back(accuracy::exact(s.a[std::size_t(j * n + i)]));
+    row.push_back(accuracy::exact(s.b[std::size_t(i)]));
+    long least = 0;
+    for (const accuracy::Dyadic& v : row)
+      if (!accuracy::is_zero(v)) least = std::min(least, v.exponent);
+    auto whole = [&](const accuracy::Dyadic& v) {
+      return accuracy::Integer(v.mantissa << unsigned(v.exponent - least));
+    };
+    for (std::int32_t j = 0; j < n; ++j) m[std::size_t(i * columns + j)] = whole(row[std::size_t(j)]);
+    m[std::size_t(i * columns + n + i)] = 1;
+    m[std::size_t(i * columns + 2 * n)] = whole(row[std::size_t(n)]);
+  }
+  return m;
+}
+
+void assess(benchmark::State& state, const Solved& s) {
   for (auto _ : state) {
-    accuracy::Assessment a =
-        accuracy::assess({s.n, 1, s.n, s.a.data(), s.b.data(), s.inverse.data(), s.solution.data()}, s.singular != 0);
+    accuracy::Assessment a = accuracy::assess(s.stored(), s.singular != 0);
     benchmark::DoNotOptimize(a);
   }
 }
-BENCHMARK(order32_assess)->Name("order32/assess")->Unit(benchmark::kMillisecond);
 
-void order32_hilbert_condition(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(accuracy::hilbert_condition_rounded(32));
+void eliminate(benchmark::State& state, const Solved& s) {
+  const std::vector<accuracy::Integer> rows = integer_rows(s);
+  for (auto _ : state) {
+    std::vector<accuracy::Integer> m = rows;
+    const accuracy::Elimination e({m, n, 2 * n + 1});
+    benchmark::DoNotOptimize(e.determinant());
+  }
 }
-BENCHMARK(order32_hilbert_condition)->Name("order32/hilbert_condition")->Unit(benchmark::kMicrosecond);
+
+void hilbert_condition(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(accuracy::hilbert_condition_rounded(n));
+}
+
+BENCHMARK_CAPTURE(assess, hilbert, hilbert())->Name("order32/assess")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(assess, random, random())->Name("order32/assess_random")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(eliminate, hilbert, hilbert())->Name("order32/eliminate")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(eliminate, random, random())->Name("order32/eliminate_random")->Unit(benchmark::kMillisecond);
+BENCHMARK(hilbert_condition)->Name("order32/hilbert_condition")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
