@@ -1,0 +1,394 @@
+// SPDX-License-Identifier: MIT
+#include "accuracy/residues.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "accuracy/residue_kernels.h"
+
+namespace accuracy {
+namespace {
+
+// Residues below 2^26 are held in doubles (residue_kernels.h); integers are
+// split into digits of as many bits, so that a digit is a residue too.
+constexpr int digit_bits = 26;
+constexpr std::int64_t below = std::int64_t(1) << digit_bits;
+constexpr int prime_count = 1024;
+
+// The largest prime_count primes below 2^26, largest first: the odd numbers
+// of a window below 2^26 sieved by the odd primes below 2^13, whose squares
+// exceed every number in it.
+constexpr std::array<std::uint32_t, prime_count> make_primes() {
+  constexpr int small = 1 << 13;
+  constexpr int window = 11000;  // odd numbers below - 1 - 2k, k < window
+  std::array<bool, small> small_composite{};
+  std::array<bool, window> composite{};
+  for (int d = 3; d < small; d += 2) {
+    if (small_composite[std::size_t(d)]) continue;
+    for (int k = d * d; k < small; k += 2 * d) small_composite[std::size_t(k)] = true;
+    // The largest odd multiple of d below 2^26, then every odd multiple under it.
+    std::int64_t v = (below - 1) / d * d;
+    if (v % 2 == 0) v -= d;
+    for (; v > below - 1 - 2 * window; v -= 2 * d) composite[std::size_t((below - 1 - v) / 2)] = true;
+  }
+  std::array<std::uint32_t, prime_count> primes{};
+  int found = 0;
+  for (int k = 0; k < window && found < prime_count; ++k)
+    if (!composite[std::size_t(k)]) primes[std::size_t(found++)] = std::uint32_t(below - 1 - 2 * k);
+  return primes;
+}
+
+constexpr std::array<std::uint32_t, prime_count> primes = make_primes();
+static_assert(primes[prime_count - 1] > (1u << 25), "the window holds prime_count primes");
+
+// Arithmetic modulo one prime, on residues as the kernels hold them.
+struct Field {
+  detail::Modulus modulus;
+  explicit Field(std::uint32_t prime) : modulus{double(prime), 1.0 / double(prime)} {}
+  double p() const { return modulus.p; }
+  double reduce(double t) const { return detail::reduce<detail::Baseline>(t, modulus); }
+  double multiply(double a, double b) const { return reduce(a * b); }
+  double least(double a) const { return detail::least<detail::Baseline>(a, modulus); }
+  // a^-1, a not 0 mod p, by Euclid's algorithm.
+  double invert(double a) const {
+    std::int64_t r0 = std::int64_t(p()), r1 = std::int64_t(least(a)), s0 = 0, s1 = 1;
+    while (r1 != 0) {
+      const std::int64_t q = r0 / r1;
+      r0 = std::exchange(r1, r0 - q * r1);
+      s0 = std::exchange(s1, s0 - q * s1);
+    }
+    return double(s0);
+  }
+};
+
+using Limb = boost::multiprecision::limb_type;
+constexpr int limb_bits = std::numeric_limits<Limb>::digits;
+
+// log2 of a number at least |x|, x != 0, from its two leading limbs.
+double log2_above(const Integer& x) {
+  const auto& b = x.backend();
+  const unsigned size = b.size();
+  const Limb* limbs = b.limbs();
+  double leading = double(limbs[size - 1]);
+  if (size >= 2) leading = std::ldexp(leading, limb_bits) + double(limbs[size - 2]) + 1.0;
+  return std::log2(leading * (1.0 + 0x1p-50)) + double(size >= 2 ? (size - 2) * limb_bits : 0);
+}
+
+// log2 of Hadamard's bound on d and on every determinant S with one column
+// replaced by a carried column: the product over the rows of
+// sqrt(||S_i||^2 + max_c c_i^2). Rows that are 0 in S make S singular,
+// which the first prime finds; they count nothing here.
+double log2_bound(const IntegerRows& m) {
+  double total = 0.0;
+  std::vector<double> logs;
+  for (int i = 0; i < m.rows; ++i) {
+    logs.clear();
+    double carried = -HUGE_VAL;
+    for (int j = 0; j < m.columns; ++j) {
+      const Integer& x = m(i, j);
+      if (x.is_zero()) continue;
+      if (j < m.rows) logs.push_back(log2_above(x));
+      else carried = std::max(carried, log2_above(x));
+    }
+    if (carried > -HUGE_VAL) logs.push_back(carried);
+    if (logs.empty()) continue;
+    const double largest = *std::max_element(logs.begin(), logs.end());
+    double sum = 0.0;
+    for (const double l : logs) sum += std::exp2(2.0 * (l - largest));
+    total += largest + 0.5 * std::log2(sum * (1.0 + 0x1p-40));
+  }
+  return total;
+}
+
+// The elements of m as base-2^26 digits, digit k of element e at
+// k * count + e, with their signs: what every prime reduces.
+struct Digits {
+  std::size_t count = 0;
+  int length = 1;
+  std::vector<double> digits;
+  std::vector<unsigned char> negative;
+};
+
+// Digit k of |x|, from its limbs.
+std::uint64_t digit(const Integer& x, int k) {
+  const auto& b = x.backend();
+  const std::size_t bit = std::size_t(k) * digit_bits;
+  const std::size_t limb = bit / limb_bits;
+  const unsigned offset = unsigned(bit % limb_bits);
+  if (limb >= b.size()) return 0;
+  std::uint64_t v = std::uint64_t(b.limbs()[limb]) >> offset;
+  if (offset + digit_bits > unsigned(limb_bits) && limb + 1 < b.size())
+    v |= std::uint64_t(b.limbs()[limb + 1]) << (limb_bits - offset);
+  return v & (below - 1);
+}
+
+// The columns of m in the order the elimination holds them: the square
+// block, then the carried columns by the first row that is not 0 in them.
+// An identity carried along comes to lie in order, so that early rows reach
+// only a few columns.
+std::vector<int> column_order(const IntegerRows& m) {
+  std::vector<int> first(std::size_t(m.columns), m.rows);
+  for (int j = m.rows; j < m.columns; ++j)
+    for (int i = 0; i < m.rows; ++i)
+      if (!m(i, j).is_zero()) {
+        first[std::size_t(j)] = i;
+        break;
+      }
+  std::vector<int> order(std::size_t(m.columns));
+  for (int j = 0; j < m.columns; ++j) order[std::size_t(j)] = j;
+  std::stable_sort(order.begin() + m.rows, order.end(),
+                   [&](int a, int b) { return first[std::size_t(a)] < first[std::size_t(b)]; });
+  return order;
+}
+
+// The reach of every row of m held in `order` (see eliminate_modulo).
+std::vector<int> reaches(const IntegerRows& m, std::span<const int> order) {
+  std::vector<int> reach(std::size_t(m.rows), m.rows);
+  for (int i = 0; i < m.rows; ++i)
+    for (int k = m.columns; k-- > m.rows;)
+      if (!m(i, order[std::size_t(k)]).is_zero()) {
+        reach[std::size_t(i)] = k + 1;
+        break;
+      }
+  return reach;
+}
+
+Digits split(const IntegerRows& m, std::span<const int> order) {
+  Digits d;
+  d.count = m.elements.size();
+  std::size_t bits = 1;
+  for (const Integer& x : m.elements) {
+    const auto& b = x.backend();
+    const std::size_t top = std::size_t(std::numeric_limits<Limb>::digits - std::countl_zero(b.limbs()[b.size() - 1]));
+    if (!x.is_zero()) bits = std::max(bits, (b.size() - 1) * limb_bits + top);
+  }
+  d.length = int((bits + digit_bits - 1) / digit_bits);
+  d.digits.assign(d.count * std::size_t(d.length), 0.0);
+  d.negative.assign(d.count, 0);
+  for (std::size_t e = 0; e < d.count; ++e) {
+    const std::size_t columns = std::size_t(m.columns);
+    const Integer& x = m(int(e / columns), order[e % columns]);
+    if (x.is_zero()) continue;
+    d.negative[e] = x.sign() < 0;
+    for (int k = 0; k < d.length; ++k) d.digits[std::size_t(k) * d.count + e] = double(digit(x, k));
+  }
+  return d;
+}
+
+// Every element of m modulo f, in the order of the digits, by Horner's rule.
+void residues(const detail::ResidueKernels& k, const Field& f, const Digits& d, std::span<double> out) {
+  for (int l = d.length; l-- > 0;)
+    k.take_digit(f.modulus, out.data(), d.digits.data() + std::size_t(l) * d.count, d.count, l == d.length - 1);
+  for (std::size_t e = 0; e < d.count; ++e)
+    if (d.negative[e]) out[e] = -out[e];
+}
+
+// Gauss-Jordan elimination of w (rows x columns, row by row) modulo f,
+// each pivot row divided by its pivot: afterwards the leading block is I
+// and the carried columns are S^-1 c. `determinant` is det S mod p. False
+// when a column has no pivot: p divides det S.
+//
+// reach[i]: row i is 0 from column reach[i] on (at least rows). A row
+// changes only up to the reach of the pivot row and then reaches as far.
+bool eliminate_modulo(const detail::ResidueKernels& k, const Field& f, std::span<double> w, int rows, int columns,
+                      std::span<int> reach, double& determinant) {
+  determinant = 1.0;
+  auto row = [&](int i) { return w.data() + std::size_t(i) * std::size_t(columns); };
+  for (int j = 0; j < rows; ++j) {
+    int r = j;
+    while (r < rows && row(r)[j] == 0.0) ++r;
+    if (r == rows) return false;
+    double* pivot = row(j);
+    if (r != j) {
+      std::swap_ranges(pivot + j, pivot + columns, row(r) + j);
+      std::swap(reach[std::size_t(j)], reach[std::size_t(r)]);
+      determinant = -determinant;
+    }
+    const int end = reach[std::size_t(j)];
+    determinant = f.multiply(determinant, pivot[j]);
+    k.scale(f.modulus, pivot, f.invert(pivot[j]), j + 1, end);
+    pivot[j] = 1.0;
+    for (int i = 0; i < rows; ++i) {
+      double* target = row(i);
+      if (i == j || target[j] == 0.0) continue;
+      k.subtract_multiple(f.modulus, target, pivot, target[j], j + 1, end);
+      target[j] = 0.0;
+      reach[std::size_t(i)] = std::max(reach[std::size_t(i)], end);
+    }
+  }
+  return true;
+}
+
+// The Chinese remainder theorem for many values at once: with P the product
+// of the primes and M_i = P / p_i, a value x with |x| < P / 4 is
+// sum_i y_i M_i - Q P, where y_i = x M_i^-1 mod p_i and Q is the whole
+// number nearest to sum_i y_i / p_i (which is Q + x / P).
+class Reconstruction {
+ public:
+  Reconstruction(const detail::ResidueKernels& kernels, std::span<const Field> fields);
+  // The values whose residues modulo fields[i] are residues[i * count + e],
+  // e < count, handed to store(e, value).
+  template <class Store>
+  void values(std::span<const double> residues, std::size_t count, Store store);
+
+ private:
+  Integer value(std::size_t e, std::size_t count);
+
+  const detail::ResidueKernels& kernels_;
+  std::span<const Field> fields_;
+  std::vector<double> to_y_;              // M_i^-1 mod p_i
+  std::vector<std::uint32_t> product_;    // P in base-2^26 digits
+  std::vector<std::uint32_t> cofactors_;  // M_i at i * length
+  std::size_t length_ = 0;
+  std::vector<std::uint32_t> y_;  // y_i of value e at i * count + e
+  std::vector<double> fraction_;  // sum_i y_i / p_i of value e
+  std::vector<std::uint64_t> sum_;
+  std::vector<std::uint32_t> result_;
+};
+
+Reconstruction::Reconstruction(const detail::ResidueKernels& kernels, std::span<const Field> fields)
+    : kernels_(kernels), fields_(fields) {
+  const std::size_t k = fields.size();
+  to_y_.resize(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    double m = 1.0;
+    for (std::size_t j = 0; j < k; ++j)
+      if (j != i) m = fields[i].multiply(m, fields[i].reduce(fields[j].p()));
+    to_y_[i] = fields[i].invert(m);
+  }
+  // P, one prime at a time; one digit more than it needs, for the sum.
+  product_ = {1};
+  for (const Field& f : fields) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& d : product_) {
+      carry += std::uint64_t(d) * std::uint64_t(f.p());
+      d = std::uint32_t(carry & (below - 1));
+      carry >>= digit_bits;
+    }
+    for (; carry != 0; carry >>= digit_bits) product_.push_back(std::uint32_t(carry & (below - 1)));
+  }
+  product_.push_back(0);
+  length_ = product_.size();
+  // M_i = P / p_i, by long division from the top digit.
+  cofactors_.resize(k * length_);
+  for (std::size_t i = 0; i < k; ++i) {
+    const std::uint64_t p = std::uint64_t(fields[i].p());
+    std::uint64_t rest = 0;
+    for (std::size_t l = length_; l-- > 0;) {
+      rest = (rest << digit_bits) + product_[l];
+      cofactors_[i * length_ + l] = std::uint32_t(rest / p);
+      rest %= p;
+    }
+  }
+  sum_.resize(length_);
+  result_.resize(length_);
+}
+
+template <class Store>
+void Reconstruction::values(std::span<const double> residues, std::size_t count, Store store) {
+  y_.resize(fields_.size() * count);
+  fraction_.assign(count, 0.0);
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    kernels_.to_weights(fields_[i].modulus, residues.data() + i * count, to_y_[i], y_.data() + i * count,
+                        fraction_.data(), count);
+  for (std::size_t e = 0; e < count; ++e) store(e, value(e, count));
+}
+
+Integer Reconstruction::value(std::size_t e, std::size_t count) {
+  std::fill(sum_.begin(), sum_.end(), 0);
+  // Each product is below 2^52, and 1024 of them below 2^62.
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    kernels_.add_multiple(sum_.data(), cofactors_.data() + i * length_, y_[i * count + e], length_);
+  // sum_i y_i / p_i is within 1/4 of Q, and its rounding error far less.
+  const std::int64_t q = std::llround(fraction_[e]);
+  std::int64_t carry = 0;
+  for (std::size_t l = 0; l < length_; ++l) {
+    const std::int64_t d = std::int64_t(sum_[l]) - q * std::int64_t(product_[l]) + carry;
+    result_[l] = std::uint32_t(d & (below - 1));
+    carry = d >> digit_bits;  // floor
+  }
+  // The top digit is 0 for a value at least 0; below 0 the digits are the
+  // complement of -x to 2^(26 length), and carry is -1.
+  const bool negative = carry < 0;
+  if (negative) {
+    std::int64_t borrow = 0;
+    for (std::uint32_t& d : result_) {
+      const std::int64_t v = -std::int64_t(d) - borrow;
+      d = std::uint32_t(v & (below - 1));
+      borrow = v < 0;
+    }
+  }
+  Integer x;
+  import_bits(x, result_.begin(), result_.end(), digit_bits, false);
+  if (negative) x.backend().negate();
+  return x;
+}
+
+}  // namespace
+
+bool eliminate_by_residues(const IntegerRows& m, Integer& determinant) {
+  return detail::eliminate_by_residues(m, determinant, detail::residue_kernels());
+}
+
+bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, const ResidueKernels& kernels) {
+  const int n = m.rows;
+  const int carried = m.columns - n;
+  if (n == 0) {
+    determinant = 1;
+    return true;
+  }
+  // x of size at most the bound B is rebuilt when P > 4 B: 2 bits, and 1
+  // for the rounding of the logarithms.
+  const double needed = log2_bound(m) + 3.0;
+  const std::vector<int> order = column_order(m);
+  const std::vector<int> reach = reaches(m, order);
+  const Digits digits = split(m, order);
+  std::vector<int> position(std::size_t(m.columns));  // of each column of m in the rows eliminated
+  for (int k = 0; k < m.columns; ++k) position[std::size_t(order[std::size_t(k)])] = k;
+  const std::size_t outputs = std::size_t(n) * std::size_t(carried) + 1;  // d x S^-1 c, then d
+
+  std::vector<Field> fields;
+  std::vector<double> results;  // outputs per prime
+  std::vector<double> w(m.elements.size());
+  std::vector<int> row_reach;
+  double log2_product = 0.0;
+  for (std::size_t next = 0; log2_product < needed; ++next) {
+    if (next == primes.size()) return false;
+    const Field f(primes[next]);
+    residues(kernels, f, digits, w);
+    row_reach = reach;
+    double d = 0.0;
+    if (!eliminate_modulo(kernels, f, w, n, m.columns, row_reach, d)) {
+      if (next == 0) return false;
+      continue;  // p divides det S, which is not 0: another prime
+    }
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < carried; ++c)
+        results.push_back(
+            f.multiply(w[std::size_t(i) * std::size_t(m.columns) + std::size_t(position[std::size_t(n + c)])], d));
+    results.push_back(d);
+    fields.push_back(f);
+    log2_product += std::log2(f.p() - 1.0);
+  }
+
+  Reconstruction crt(kernels, fields);
+  crt.values(results, outputs, [&](std::size_t e, Integer&& x) {
+    if (e == outputs - 1) {
+      determinant = std::move(x);
+      return;
+    }
+    m(int(e / std::size_t(carried)), n + int(e % std::size_t(carried))) = std::move(x);
+  });
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) m(i, j) = i == j ? determinant : Integer(0);
+  return true;
+}
+
+}  // namespace accuracy
