@@ -55,8 +55,10 @@ struct ResidueKernels {
   // for e < count.
   void (*to_weights)(Modulus m, const double* residue, double factor, std::uint32_t* y, double* fraction,
                      std::size_t count);
-  // sum[l] += y x digits[l] for l < length; each product below 2^52.
-  void (*add_multiple)(std::uint64_t* sum, const std::uint32_t* digits, std::uint32_t y, std::size_t length);
+  // sum[l] = sum_i y[i x stride] x digits[i x length + l] for l < length,
+  // i < count; each product below 2^52, so 4096 of them fit.
+  void (*combine)(std::uint64_t* sum, const std::uint32_t* digits, const std::uint32_t* y, std::size_t stride,
+                  std::size_t count, std::size_t length);
 };
 
 template <class Isa>
@@ -90,14 +92,19 @@ void to_weights(Modulus m, const double* __restrict residue, double factor, std:
 }
 
 template <class Isa>
-void add_multiple(std::uint64_t* __restrict sum, const std::uint32_t* __restrict digits, std::uint32_t y,
-                  std::size_t length) {
-  for (std::size_t l = 0; l < length; ++l) sum[l] += std::uint64_t(y) * digits[l];
+void combine(std::uint64_t* __restrict sum, const std::uint32_t* __restrict digits, const std::uint32_t* __restrict y,
+             std::size_t stride, std::size_t count, std::size_t length) {
+  for (std::size_t l = 0; l < length; ++l) sum[l] = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t factor = y[i * stride];
+    const std::uint32_t* row = digits + i * length;
+    for (std::size_t l = 0; l < length; ++l) sum[l] += factor * row[l];
+  }
 }
 
 template <class Isa>
 constexpr ResidueKernels residue_kernels_for() {
-  return {subtract_multiple<Isa>, scale<Isa>, take_digit<Isa>, to_weights<Isa>, add_multiple<Isa>};
+  return {subtract_multiple<Isa>, scale<Isa>, take_digit<Isa>, to_weights<Isa>, combine<Isa>};
 }
 
 // The kernels for the running CPU, and every set that it can run (the

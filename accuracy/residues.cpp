@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "accuracy/digits.h"
 #include "accuracy/residue_kernels.h"
 
 namespace accuracy {
@@ -18,7 +19,7 @@ namespace {
 
 // Residues below 2^26 are held in doubles (residue_kernels.h); integers are
 // split into digits of as many bits, so that a digit is a residue too.
-constexpr int digit_bits = 26;
+static_assert(digit_bits == 26);
 constexpr std::int64_t below = std::int64_t(1) << digit_bits;
 constexpr int prime_count = 1024;
 
@@ -108,12 +109,12 @@ double log2_bound(const IntegerRows& m) {
 }
 
 // The elements of m as base-2^26 digits, digit k of element e at
-// k * count + e, with their signs: what every prime reduces.
+// k * count + e, each with the sign of its element: what every prime
+// reduces.
 struct Digits {
   std::size_t count = 0;
   int length = 1;
   std::vector<double> digits;
-  std::vector<unsigned char> negative;
 };
 
 // Digit k of |x|, from its limbs.
@@ -171,23 +172,21 @@ Digits split(const IntegerRows& m, std::span<const int> order) {
   }
   d.length = int((bits + digit_bits - 1) / digit_bits);
   d.digits.assign(d.count * std::size_t(d.length), 0.0);
-  d.negative.assign(d.count, 0);
   for (std::size_t e = 0; e < d.count; ++e) {
     const std::size_t columns = std::size_t(m.columns);
     const Integer& x = m(int(e / columns), order[e % columns]);
     if (x.is_zero()) continue;
-    d.negative[e] = x.sign() < 0;
-    for (int k = 0; k < d.length; ++k) d.digits[std::size_t(k) * d.count + e] = double(digit(x, k));
+    const double sign = x.sign() < 0 ? -1.0 : 1.0;
+    for (int k = 0; k < d.length; ++k) d.digits[std::size_t(k) * d.count + e] = sign * double(digit(x, k));
   }
   return d;
 }
 
-// Every element of m modulo f, in the order of the digits, by Horner's rule.
+// Every element of m modulo f, in the order of the digits, by Horner's rule
+// (a residue times 2^26 plus a digit stays below 2^53 in magnitude).
 void residues(const detail::ResidueKernels& k, const Field& f, const Digits& d, std::span<double> out) {
   for (int l = d.length; l-- > 0;)
     k.take_digit(f.modulus, out.data(), d.digits.data() + std::size_t(l) * d.count, d.count, l == d.length - 1);
-  for (std::size_t e = 0; e < d.count; ++e)
-    if (d.negative[e]) out[e] = -out[e];
 }
 
 // Gauss-Jordan elimination of w (rows x columns, row by row) modulo f,
@@ -250,7 +249,7 @@ class Reconstruction {
   std::vector<std::uint32_t> y_;  // y_i of value e at i * count + e
   std::vector<double> fraction_;  // sum_i y_i / p_i of value e
   std::vector<std::uint64_t> sum_;
-  std::vector<std::uint32_t> result_;
+  std::vector<std::int64_t> result_;
 };
 
 Reconstruction::Reconstruction(const detail::ResidueKernels& kernels, std::span<const Field> fields)
@@ -302,33 +301,12 @@ void Reconstruction::values(std::span<const double> residues, std::size_t count,
 }
 
 Integer Reconstruction::value(std::size_t e, std::size_t count) {
-  std::fill(sum_.begin(), sum_.end(), 0);
   // Each product is below 2^52, and 1024 of them below 2^62.
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    kernels_.add_multiple(sum_.data(), cofactors_.data() + i * length_, y_[i * count + e], length_);
+  kernels_.combine(sum_.data(), cofactors_.data(), y_.data() + e, count, fields_.size(), length_);
   // sum_i y_i / p_i is within 1/4 of Q, and its rounding error far less.
   const std::int64_t q = std::llround(fraction_[e]);
-  std::int64_t carry = 0;
-  for (std::size_t l = 0; l < length_; ++l) {
-    const std::int64_t d = std::int64_t(sum_[l]) - q * std::int64_t(product_[l]) + carry;
-    result_[l] = std::uint32_t(d & (below - 1));
-    carry = d >> digit_bits;  // floor
-  }
-  // The top digit is 0 for a value at least 0; below 0 the digits are the
-  // complement of -x to 2^(26 length), and carry is -1.
-  const bool negative = carry < 0;
-  if (negative) {
-    std::int64_t borrow = 0;
-    for (std::uint32_t& d : result_) {
-      const std::int64_t v = -std::int64_t(d) - borrow;
-      d = std::uint32_t(v & (below - 1));
-      borrow = v < 0;
-    }
-  }
-  Integer x;
-  import_bits(x, result_.begin(), result_.end(), digit_bits, false);
-  if (negative) x.backend().negate();
-  return x;
+  for (std::size_t l = 0; l < length_; ++l) result_[l] = std::int64_t(sum_[l]) - q * std::int64_t(product_[l]);
+  return integer_from_digits(result_);
 }
 
 }  // namespace
@@ -350,12 +328,11 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
   const std::vector<int> order = column_order(m);
   const std::vector<int> reach = reaches(m, order);
   const Digits digits = split(m, order);
-  std::vector<int> position(std::size_t(m.columns));  // of each column of m in the rows eliminated
-  for (int k = 0; k < m.columns; ++k) position[std::size_t(order[std::size_t(k)])] = k;
   const std::size_t outputs = std::size_t(n) * std::size_t(carried) + 1;  // d x S^-1 c, then d
 
   std::vector<Field> fields;
   std::vector<double> results;  // outputs per prime
+  results.reserve(std::size_t(needed / 25.0 + 2.0) * outputs);
   std::vector<double> w(m.elements.size());
   std::vector<int> row_reach;
   double log2_product = 0.0;
@@ -369,11 +346,15 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
       if (next == 0) return false;
       continue;  // p divides det S, which is not 0: another prime
     }
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < carried; ++c)
-        results.push_back(
-            f.multiply(w[std::size_t(i) * std::size_t(m.columns) + std::size_t(position[std::size_t(n + c)])], d));
-    results.push_back(d);
+    // d x S^-1 c row by row, the carried columns in the order held.
+    const std::size_t at = results.size();
+    results.resize(at + outputs);
+    for (int i = 0; i < n; ++i) {
+      double* row = results.data() + at + std::size_t(i) * std::size_t(carried);
+      std::copy_n(w.data() + std::size_t(i) * std::size_t(m.columns) + std::size_t(n), carried, row);
+      kernels.scale(f.modulus, row, d, 0, carried);
+    }
+    results.back() = d;
     fields.push_back(f);
     log2_product += std::log2(f.p() - 1.0);
   }
@@ -384,7 +365,7 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
       determinant = std::move(x);
       return;
     }
-    m(int(e / std::size_t(carried)), n + int(e % std::size_t(carried))) = std::move(x);
+    m(int(e / std::size_t(carried)), order[std::size_t(n) + e % std::size_t(carried)]) = std::move(x);
   });
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) m(i, j) = i == j ? determinant : Integer(0);
