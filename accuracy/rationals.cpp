@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#include "accuracy/rationals.h"
+
+namespace accuracy {
+
+// a / b - c / d = (a d - c b) / (b d).
+int compare_quotients(const Dyadic& a, const Dyadic& b, const Dyadic& c, const Dyadic& d) {
+  const int order = compare(a * d, c * b);
+  return b.mantissa.sign() * d.mantissa.sign() > 0 ? order : -order;
+}
+
+// Every single is a double, and the rounding to 24 bits is done in
+// integers: no double rounding.
+float quotient_to_single(const Dyadic& numerator, const Dyadic& denominator) {
+  return float(detail::rounded_quotient(numerator, denominator, {24, -126, 127}));
+}
+
+}  // namespace accuracy
