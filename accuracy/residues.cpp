@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -84,15 +85,16 @@ double log2_above(const Integer& x) {
 
 // log2 of Hadamard's bound on d and on every determinant S with one column
 // replaced by a carried column: the product over the rows of
-// sqrt(||S_i||^2 + max_c c_i^2). Rows that are 0 in S make S singular,
-// which the first prime finds; they count nothing here.
-double log2_bound(const IntegerRows& m) {
+// sqrt(||S_i||^2 + max_c c_i^2) (without the carried columns, on d alone).
+// Rows that are 0 in S make S singular, which the first prime finds; they
+// count nothing here.
+double log2_bound(const IntegerRows& m, bool with_carried = true) {
   double total = 0.0;
   std::vector<double> logs;
   for (int i = 0; i < m.rows; ++i) {
     logs.clear();
     double carried = -HUGE_VAL;
-    for (int j = 0; j < m.columns; ++j) {
+    for (int j = 0; j < (with_carried ? m.columns : m.rows); ++j) {
       const Integer& x = m(i, j);
       if (x.is_zero()) continue;
       if (j < m.rows) logs.push_back(log2_above(x));
@@ -226,30 +228,33 @@ bool eliminate_modulo(const detail::ResidueKernels& k, const Field& f, std::span
 }
 
 // The Chinese remainder theorem for many values at once: with P the product
-// of the primes and M_i = P / p_i, a value x with |x| < P / 4 is
-// sum_i y_i M_i - Q P, where y_i = x M_i^-1 mod p_i and Q is the whole
-// number nearest to sum_i y_i / p_i (which is Q + x / P).
+// of the primes and M_i = P / p_i, the value x in (-P/2, P/2) with the
+// given residues is sum_i y_i M_i - Q P, where y_i = x M_i^-1 mod p_i and Q
+// is the whole number nearest to sum_i y_i / p_i (which is Q + x / P).
 class Reconstruction {
  public:
   Reconstruction(const detail::ResidueKernels& kernels, std::span<const Field> fields);
-  // The values whose residues modulo fields[i] are residues[i * count + e],
-  // e < count, handed to store(e, value).
-  template <class Store>
-  void values(std::span<const double> residues, std::size_t count, Store store);
+  double log2_product() const { return log2_product_; }
+  // x / P for value e, within 2^-40 (residues[i * count + e] modulo
+  // fields[i]): a value far below P comes out near 0.
+  double fraction(std::span<const double> residues, std::size_t count, std::size_t e) const;
+  // The magnitudes and signs of every value, in base-2^26 digits, value e
+  // at e * length(); |x| < P / 4 is needed for x itself to come out.
+  void values(std::span<const double> residues, std::size_t count);
+  std::size_t length() const { return length_; }
+  std::span<const std::int64_t> magnitude(std::size_t e) const { return {digits_.data() + e * length_, length_}; }
+  bool negative(std::size_t e) const { return negative_[e] != 0; }
 
  private:
-  Integer value(std::size_t e, std::size_t count);
-
   const detail::ResidueKernels& kernels_;
   std::span<const Field> fields_;
   std::vector<double> to_y_;              // M_i^-1 mod p_i
   std::vector<std::uint32_t> product_;    // P in base-2^26 digits
   std::vector<std::uint32_t> cofactors_;  // M_i at i * length
   std::size_t length_ = 0;
-  std::vector<std::uint32_t> y_;  // y_i of value e at i * count + e
-  std::vector<double> fraction_;  // sum_i y_i / p_i of value e
-  std::vector<std::uint64_t> sum_;
-  std::vector<std::int64_t> result_;
+  double log2_product_ = 0.0;
+  std::vector<std::int64_t> digits_;
+  std::vector<unsigned char> negative_;
 };
 
 Reconstruction::Reconstruction(const detail::ResidueKernels& kernels, std::span<const Field> fields)
@@ -261,6 +266,7 @@ Reconstruction::Reconstruction(const detail::ResidueKernels& kernels, std::span<
     for (std::size_t j = 0; j < k; ++j)
       if (j != i) m = fields[i].multiply(m, fields[i].reduce(fields[j].p()));
     to_y_[i] = fields[i].invert(m);
+    log2_product_ += std::log2(fields[i].p());
   }
   // P, one prime at a time; one digit more than it needs, for the sum.
   product_ = {1};
@@ -286,27 +292,70 @@ Reconstruction::Reconstruction(const detail::ResidueKernels& kernels, std::span<
       rest %= p;
     }
   }
-  sum_.resize(length_);
-  result_.resize(length_);
 }
 
-template <class Store>
-void Reconstruction::values(std::span<const double> residues, std::size_t count, Store store) {
-  y_.resize(fields_.size() * count);
-  fraction_.assign(count, 0.0);
-  for (std::size_t i = 0; i < fields_.size(); ++i)
-    kernels_.to_weights(fields_[i].modulus, residues.data() + i * count, to_y_[i], y_.data() + i * count,
-                        fraction_.data(), count);
-  for (std::size_t e = 0; e < count; ++e) store(e, value(e, count));
+double Reconstruction::fraction(std::span<const double> residues, std::size_t count, std::size_t e) const {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const Field& f = fields_[i];
+    sum += f.least(f.multiply(residues[i * count + e], to_y_[i])) * f.modulus.reciprocal;
+  }
+  return sum - std::nearbyint(sum);
 }
 
-Integer Reconstruction::value(std::size_t e, std::size_t count) {
-  // Each product is below 2^52, and 1024 of them below 2^62.
-  kernels_.combine(sum_.data(), cofactors_.data(), y_.data() + e, count, fields_.size(), length_);
-  // sum_i y_i / p_i is within 1/4 of Q, and its rounding error far less.
-  const std::int64_t q = std::llround(fraction_[e]);
-  for (std::size_t l = 0; l < length_; ++l) result_[l] = std::int64_t(sum_[l]) - q * std::int64_t(product_[l]);
-  return integer_from_digits(result_);
+void Reconstruction::values(std::span<const double> residues, std::size_t count) {
+  const std::size_t k = fields_.size();
+  std::vector<std::uint32_t> y(k * count);
+  std::vector<double> fraction(count, 0.0);
+  for (std::size_t i = 0; i < k; ++i)
+    kernels_.to_weights(fields_[i].modulus, residues.data() + i * count, to_y_[i], y.data() + i * count,
+                        fraction.data(), count);
+  std::vector<std::uint64_t> sum(length_);
+  digits_.resize(count * length_);
+  negative_.resize(count);
+  for (std::size_t e = 0; e < count; ++e) {
+    // Each product is below 2^52, and 1024 of them below 2^62.
+    kernels_.combine(sum.data(), cofactors_.data(), y.data() + e, count, k, length_);
+    // sum_i y_i / p_i is within 1/4 of Q, and its rounding error far less.
+    const std::int64_t q = std::llround(fraction[e]);
+    const std::span<std::int64_t> x(digits_.data() + e * length_, length_);
+    for (std::size_t l = 0; l < length_; ++l) x[l] = std::int64_t(sum[l]) - q * std::int64_t(product_[l]);
+    negative_[e] = take_carries(x);
+  }
+}
+
+// log2 of a number at least max |m(i, j)| over the columns [from, to).
+double log2_largest(const IntegerRows& m, int from, int to) {
+  double largest = -HUGE_VAL;
+  for (int i = 0; i < m.rows; ++i)
+    for (int j = from; j < to; ++j)
+      if (!m(i, j).is_zero()) largest = std::max(largest, log2_above(m(i, j)));
+  return largest;
+}
+
+// Gaussian elimination of the leading block of w modulo f, for its
+// determinant alone.
+bool determinant_modulo(const detail::ResidueKernels& k, const Field& f, std::span<double> w, int rows, int columns,
+                        double& determinant) {
+  determinant = 1.0;
+  auto row = [&](int i) { return w.data() + std::size_t(i) * std::size_t(columns); };
+  for (int j = 0; j < rows; ++j) {
+    int r = j;
+    while (r < rows && row(r)[j] == 0.0) ++r;
+    if (r == rows) return false;
+    double* pivot = row(j);
+    if (r != j) {
+      std::swap_ranges(pivot + j, pivot + rows, row(r) + j);
+      determinant = -determinant;
+    }
+    determinant = f.multiply(determinant, pivot[j]);
+    const double inverse = f.invert(pivot[j]);
+    for (int i = j + 1; i < rows; ++i) {
+      double* target = row(i);
+      if (target[j] != 0.0) k.subtract_multiple(f.modulus, target, pivot, f.multiply(target[j], inverse), j + 1, rows);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -315,6 +364,19 @@ bool eliminate_by_residues(const IntegerRows& m, Integer& determinant) {
   return detail::eliminate_by_residues(m, determinant, detail::residue_kernels());
 }
 
+// Primes are taken until Hadamard's bound is reached or the values rebuilt
+// from the primes so far are proved right, whichever comes first. The proof:
+// with X and d rebuilt, S X - d C is 0 modulo every prime taken, as the
+// results modulo each prime are d_p S^-1 C; and no element of it exceeds
+// n max|S| max|X| + |d| max|C| in magnitude. Once P exceeds twice that,
+// S X = d C holds in the integers, so X = d S^-1 C. The values of an
+// ill-conditioned matrix are often far below the bound (order-32 Hilbert:
+// 192 bits against 939), and the proof needs only their size.
+//
+// d is then d_p modulo every prime and S^-1 C times it, but det S only if
+// det S < P / 2: the primes that follow find det S alone, by a Gaussian
+// elimination of S, up to Hadamard's bound on it; where it is not d, the
+// results are rescaled.
 bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, const ResidueKernels& kernels) {
   const int n = m.rows;
   const int carried = m.columns - n;
@@ -325,6 +387,10 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
   // x of size at most the bound B is rebuilt when P > 4 B: 2 bits, and 1
   // for the rounding of the logarithms.
   const double needed = log2_bound(m) + 3.0;
+  const double needed_for_determinant = log2_bound(m, false) + 3.0;
+  const double log2_rows = std::log2(double(n));
+  const double largest_s = log2_largest(m, 0, n);
+  const double largest_c = log2_largest(m, n, m.columns);
   const std::vector<int> order = column_order(m);
   const std::vector<int> reach = reaches(m, order);
   const Digits digits = split(m, order);
@@ -336,14 +402,17 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
   std::vector<double> w(m.elements.size());
   std::vector<int> row_reach;
   double log2_product = 0.0;
-  for (std::size_t next = 0; log2_product < needed; ++next) {
+  std::size_t next = 0;
+  std::size_t next_attempt = 2;
+  std::optional<Reconstruction> proved;
+  while (log2_product < needed) {
     if (next == primes.size()) return false;
-    const Field f(primes[next]);
+    const Field f(primes[next++]);
     residues(kernels, f, digits, w);
     row_reach = reach;
     double d = 0.0;
     if (!eliminate_modulo(kernels, f, w, n, m.columns, row_reach, d)) {
-      if (next == 0) return false;
+      if (fields.empty()) return false;
       continue;  // p divides det S, which is not 0: another prime
     }
     // d x S^-1 c row by row, the carried columns in the order held.
@@ -357,16 +426,62 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
     results.back() = d;
     fields.push_back(f);
     log2_product += std::log2(f.p() - 1.0);
+    if (log2_product >= needed || fields.size() < next_attempt) continue;
+
+    // An attempt at the proof, tried after every quarter more primes, and
+    // only once d and the first value look far below P.
+    next_attempt = fields.size() + std::max<std::size_t>(1, fields.size() / 4);
+    Reconstruction crt(kernels, fields);
+    constexpr double small = 0x1p-30;
+    if (std::abs(crt.fraction(results, outputs, outputs - 1)) > small ||
+        std::abs(crt.fraction(results, outputs, 0)) > small)
+      continue;
+    crt.values(results, outputs);
+    long largest_x = 0;
+    for (std::size_t e = 0; e + 1 < outputs; ++e) largest_x = std::max(largest_x, bit_length(crt.magnitude(e)));
+    const long size_d = bit_length(crt.magnitude(outputs - 1));
+    // log2 of 2 (n max|S| max|X| + |d| max|C|), rounded up.
+    const double identity =
+        2.0 + std::max(log2_rows + largest_s + double(largest_x), double(size_d) + std::max(largest_c, 0.0));
+    if (size_d > 0 && crt.log2_product() > identity + 1.0 && double(largest_x) < crt.log2_product() - 3.0) {
+      proved.emplace(std::move(crt));
+      break;
+    }
   }
 
-  Reconstruction crt(kernels, fields);
-  crt.values(results, outputs, [&](std::size_t e, Integer&& x) {
-    if (e == outputs - 1) {
-      determinant = std::move(x);
-      return;
+  // Every value from its residues, by the bound or by the proof.
+  Reconstruction crt = proved ? std::move(*proved) : Reconstruction(kernels, fields);
+  if (!proved) crt.values(results, outputs);
+  determinant = integer_from_magnitude(crt.magnitude(outputs - 1), crt.negative(outputs - 1));
+  std::optional<Integer> exact_determinant;
+  if (proved) {
+    // det S from further primes, by a Gaussian elimination of S alone.
+    std::vector<Field> all = fields;
+    std::vector<double> determinants;
+    for (std::size_t i = 0; i < fields.size(); ++i) determinants.push_back(results[i * outputs + outputs - 1]);
+    double log2_all = log2_product;
+    while (log2_all < needed_for_determinant) {
+      if (next == primes.size()) return false;
+      const Field f(primes[next++]);
+      residues(kernels, f, digits, w);
+      double d = 0.0;
+      if (!determinant_modulo(kernels, f, w, n, m.columns, d)) continue;
+      all.push_back(f);
+      determinants.push_back(d);
+      log2_all += std::log2(f.p() - 1.0);
     }
+    Reconstruction whole(kernels, all);
+    whole.values(determinants, 1);
+    Integer exact = integer_from_magnitude(whole.magnitude(0), whole.negative(0));
+    if (exact != determinant) exact_determinant = std::move(exact);
+  }
+  for (std::size_t e = 0; e + 1 < outputs; ++e) {
+    Integer x = integer_from_magnitude(crt.magnitude(e), crt.negative(e));
+    // det S x S^-1 c = (det S / d) x: whole, as det S S^-1 is.
+    if (exact_determinant) x = x * *exact_determinant / determinant;
     m(int(e / std::size_t(carried)), order[std::size_t(n) + e % std::size_t(carried)]) = std::move(x);
-  });
+  }
+  if (exact_determinant) determinant = std::move(*exact_determinant);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) m(i, j) = i == j ? determinant : Integer(0);
   return true;
