@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "accuracy/elimination.h"
 #include "accuracy/exact.h"
 #include "accuracy/hilbert.h"
+#include "accuracy/products.h"
 #include "bench/random_system.h"
 #include "solver/gaussj.h"
 
@@ -53,11 +55,16 @@ Solved random() {
   return {std::move(s.a), std::move(s.b)};
 }
 
-// [A | I | b] with row i times the least power of two that makes it whole,
-// as the assessment hands it to the elimination.
-std::vector<accuracy::Integer> integer_rows(const Solved& s) {
+// [A | I | b] with row i times 2^scale[i], the least power of two that
+// makes it whole, as the assessment hands it to the elimination.
+struct IntegerSystem {
+  std::vector<accuracy::Integer> rows;
+  std::vector<long> scale;
+};
+
+IntegerSystem integer_system(const Solved& s) {
   const std::int32_t columns = 2 * n + 1;
-  std::vector<accuracy::Integer> m(std::size_t(n * columns));
+  IntegerSystem out{std::vector<accuracy::Integer>(std::size_t(n * columns)), std::vector<long>(std::size_t(n))};
   for (std::int32_t i = 0; i < n; ++i) {
     std::vector<accuracy::Dyadic> row;
     for (std::int32_t j = 0; j < n; ++j) row.push_back(accuracy::exact(s.a[std::size_t(j * n + i)]));
@@ -68,11 +75,12 @@ std::vector<accuracy::Integer> integer_rows(const Solved& s) {
     auto whole = [&](const accuracy::Dyadic& v) {
       return accuracy::Integer(v.mantissa << unsigned(v.exponent - least));
     };
-    for (std::int32_t j = 0; j < n; ++j) m[std::size_t(i * columns + j)] = whole(row[std::size_t(j)]);
-    m[std::size_t(i * columns + n + i)] = 1;
-    m[std::size_t(i * columns + 2 * n)] = whole(row[std::size_t(n)]);
+    for (std::int32_t j = 0; j < n; ++j) out.rows[std::size_t(i * columns + j)] = whole(row[std::size_t(j)]);
+    out.rows[std::size_t(i * columns + n + i)] = 1;
+    out.rows[std::size_t(i * columns + 2 * n)] = whole(row[std::size_t(n)]);
+    out.scale[std::size_t(i)] = -least;
   }
-  return m;
+  return out;
 }
 
 void assess(benchmark::State& state, const Solved& s) {
@@ -83,12 +91,52 @@ void assess(benchmark::State& state, const Solved& s) {
 }
 
 void eliminate(benchmark::State& state, const Solved& s) {
-  const std::vector<accuracy::Integer> rows = integer_rows(s);
+  const IntegerSystem system = integer_system(s);
   for (auto _ : state) {
-    std::vector<accuracy::Integer> m = rows;
+    std::vector<accuracy::Integer> m = system.rows;
     const accuracy::Elimination e({m, n, 2 * n + 1});
     benchmark::DoNotOptimize(e.determinant());
   }
+}
+
+// The exact work behind the figures of one constant vector, done with the
+// fast primitives: the elimination (d, d A^-1, d x*), E = I - X^ A, the
+// residual r, |b| + |A||x^|, X^ r, |d| (|A||x*| + |b|), |d|^2 |A^-1| times
+// that, and the row sums of |d A^-1|.
+void primitives(benchmark::State& state, const Solved& s) {
+  using namespace accuracy;
+  const IntegerSystem system = integer_system(s);
+  const FloatMatrix A{s.a.data(), n, n, n}, X{s.inverse.data(), n, n, n};
+  const FloatMatrix b{s.b.data(), n, n, 1}, x{s.solution.data(), n, n, 1};
+  const std::vector<Dyadic> ones(std::size_t(n), Dyadic{1, 0});
+  for (auto _ : state) {
+    std::vector<Integer> m = system.rows;
+    const IntegerRows rows{m, n, 2 * n + 1};
+    const Elimination e(rows);
+    const DyadicMatrix E = exact_identity_minus_product(X, A);
+    const DyadicMatrix r = exact_residual(b, A, x);
+    const DyadicMatrix scale = exact_magnitude_sum(b, A, x);
+    const DyadicMatrix Xr = exact_product(X, r);
+    DyadicMatrix y{n, 1, {}};
+    for (std::int32_t i = 0; i < n; ++i) y.elements.push_back({rows(i, 2 * n), 0});
+    DyadicMatrix w = exact_product(A, y, true);  // |A| |d x*|
+    const Dyadic d = magnitude(Dyadic{e.determinant(), 0});
+    for (std::int32_t i = 0; i < n; ++i)
+      w.elements[std::size_t(i)] = w.elements[std::size_t(i)] + d * exact(std::abs(s.b[std::size_t(i)]));
+    const std::vector<Dyadic> condition = magnitude_product(rows, n, system.scale, w.elements);
+    const std::vector<Dyadic> norm = magnitude_product(rows, n, system.scale, ones);
+    benchmark::DoNotOptimize(E);
+    benchmark::DoNotOptimize(scale);
+    benchmark::DoNotOptimize(Xr);
+    benchmark::DoNotOptimize(condition);
+    benchmark::DoNotOptimize(norm);
+  }
+}
+
+// I - X^ A alone: the largest of the products.
+void identity_minus_product(benchmark::State& state, const Solved& s) {
+  const accuracy::FloatMatrix A{s.a.data(), n, n, n}, X{s.inverse.data(), n, n, n};
+  for (auto _ : state) benchmark::DoNotOptimize(accuracy::exact_identity_minus_product(X, A));
 }
 
 void hilbert_condition(benchmark::State& state) {
@@ -99,6 +147,11 @@ BENCHMARK_CAPTURE(assess, hilbert, hilbert())->Name("order32/assess")->Unit(benc
 BENCHMARK_CAPTURE(assess, random, random())->Name("order32/assess_random")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(eliminate, hilbert, hilbert())->Name("order32/eliminate")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(eliminate, random, random())->Name("order32/eliminate_random")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(primitives, hilbert, hilbert())->Name("order32/primitives")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(primitives, random, random())->Name("order32/primitives_random")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(identity_minus_product, random, random())
+    ->Name("order32/identity_minus_product_random")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(hilbert_condition)->Name("order32/hilbert_condition")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
