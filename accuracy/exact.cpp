@@ -25,14 +25,32 @@ Dyadic exact(float value) {
   return {Integer(m / (std::int32_t(1) << zeros)), long(e) - 24 + zeros};
 }
 
-Dyadic operator+(const Dyadic& a, const Dyadic& b) {
-  if (is_zero(a)) return b;
+namespace {
+
+// a + sign b: the operand with the larger exponent is copied once, shifted
+// and added to in place.
+Dyadic add(const Dyadic& a, const Dyadic& b, bool subtract) {
   if (is_zero(b)) return a;
-  if (a.exponent <= b.exponent) return {a.mantissa + shifted(b.mantissa, b.exponent - a.exponent), a.exponent};
-  return {shifted(a.mantissa, a.exponent - b.exponent) + b.mantissa, b.exponent};
+  if (is_zero(a)) return subtract ? Dyadic{-b.mantissa, b.exponent} : b;
+  if (a.exponent <= b.exponent) {
+    Dyadic sum{b.mantissa, a.exponent};
+    if (subtract) sum.mantissa.backend().negate();
+    sum.mantissa <<= unsigned(b.exponent - a.exponent);
+    sum.mantissa += a.mantissa;
+    return sum;
+  }
+  Dyadic sum{a.mantissa, b.exponent};
+  sum.mantissa <<= unsigned(a.exponent - b.exponent);
+  if (subtract) sum.mantissa -= b.mantissa;
+  else sum.mantissa += b.mantissa;
+  return sum;
 }
 
-Dyadic operator-(const Dyadic& a, const Dyadic& b) { return a + Dyadic{-b.mantissa, b.exponent}; }
+}  // namespace
+
+Dyadic operator+(const Dyadic& a, const Dyadic& b) { return add(a, b, false); }
+
+Dyadic operator-(const Dyadic& a, const Dyadic& b) { return add(a, b, true); }
 
 Dyadic operator*(const Dyadic& a, const Dyadic& b) {
   if (is_zero(a) || is_zero(b)) return {};

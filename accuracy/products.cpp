@@ -208,6 +208,11 @@ DyadicMatrix exact_product(FloatMatrix X, const DyadicMatrix& V, bool magnitudes
   return combine(X, right_of(V), {Form::Addend::none, 1, magnitudes, {}});
 }
 
+std::vector<Dyadic> magnitude_row_sums(FloatMatrix M) {
+  const DyadicMatrix ones{M.columns, 1, std::vector<Dyadic>(std::size_t(M.columns), Dyadic{1, 0})};
+  return combine(M, right_of(ones), {Form::Addend::none, 1, true, {}}).elements;
+}
+
 std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
                                       std::span<const Dyadic> v) {
   // Every |v_j| 2^scale[j] as a whole multiple of 2^base.

@@ -57,6 +57,10 @@ DyadicMatrix exact_magnitude_sum(FloatMatrix C, FloatMatrix X, FloatMatrix A);
 // residual. With `magnitudes`, |X| |V|: |A| |x*| with x* exact.
 DyadicMatrix exact_product(FloatMatrix X, const DyadicMatrix& V, bool magnitudes = false);
 
+// sum_j |M(i, j)| for every row i, exactly: the row sums whose largest is
+// ||M||, for the stored matrix and the computed inverse alike.
+std::vector<Dyadic> magnitude_row_sums(FloatMatrix M);
+
 // sum_j |M(i, first + j)| 2^scale[j] |v_j| for every row i, exactly, with
 // j < v.size() == scale.size(). After the elimination of [S A | I | S B]
 // (S = diag(2^s_i) making the rows whole), M(i, n + j) 2^s_j is

@@ -96,6 +96,14 @@ TEST(ExactProducts, MatchSumsOfFractions) {
       exact_product(S.view(), R), 6, 2, [&](int i, int j) { return exact_dot(i, j, false); }, "S R");
   expect_matrix(
       exact_product(S.view(), R, true), 6, 2, [&](int i, int j) { return exact_dot(i, j, true); }, "|S||R|");
+
+  const std::vector<Dyadic> sums = magnitude_row_sums(X.view());
+  ASSERT_EQ(sums.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    Rational sum = 0;
+    for (int k = 0; k < 6; ++k) sum += abs(at(X, i, k));
+    EXPECT_EQ(rational(sums[std::size_t(i)]), sum) << "row sum " << i;
+  }
 }
 
 TEST(ExactProducts, ZeroAndEmptyRowsGiveZero) {
