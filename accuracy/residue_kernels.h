@@ -59,6 +59,10 @@ struct ResidueKernels {
   // i < count; each product below 2^52, so 4096 of them fit.
   void (*combine)(std::uint64_t* sum, const std::uint32_t* digits, const std::uint32_t* y, std::size_t stride,
                   std::size_t count, std::size_t length);
+  // The same for four values at once, y[i x stride + b] for b < 4, into
+  // sum[l x 4 + b]: the lanes run across the values.
+  void (*combine_four)(std::uint64_t* sum, const std::uint32_t* digits, const std::uint32_t* y, std::size_t stride,
+                       std::size_t count, std::size_t length);
 };
 
 template <class Isa>
@@ -103,8 +107,22 @@ void combine(std::uint64_t* __restrict sum, const std::uint32_t* __restrict digi
 }
 
 template <class Isa>
+void combine_four(std::uint64_t* __restrict sum, const std::uint32_t* __restrict digits,
+                  const std::uint32_t* __restrict y, std::size_t stride, std::size_t count, std::size_t length) {
+  for (std::size_t l = 0; l < 4 * length; ++l) sum[l] = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t* weights = y + i * stride;
+    const std::uint32_t* row = digits + i * length;
+    for (std::size_t l = 0; l < length; ++l) {
+      const std::uint32_t d = row[l];
+      for (int b = 0; b < 4; ++b) sum[l * 4 + std::size_t(b)] += std::uint64_t(d) * weights[b];
+    }
+  }
+}
+
+template <class Isa>
 constexpr ResidueKernels residue_kernels_for() {
-  return {subtract_multiple<Isa>, scale<Isa>, take_digit<Isa>, to_weights<Isa>, combine<Isa>};
+  return {subtract_multiple<Isa>, scale<Isa>, take_digit<Isa>, to_weights<Isa>, combine<Isa>, combine_four<Isa>};
 }
 
 // The kernels for the running CPU, and every set that it can run (the

@@ -310,17 +310,22 @@ void Reconstruction::values(std::span<const double> residues, std::size_t count)
   for (std::size_t i = 0; i < k; ++i)
     kernels_.to_weights(fields_[i].modulus, residues.data() + i * count, to_y_[i], y.data() + i * count,
                         fraction.data(), count);
-  std::vector<std::uint64_t> sum(length_);
+  std::vector<std::uint64_t> sum(4 * length_);
   digits_.resize(count * length_);
   negative_.resize(count);
-  for (std::size_t e = 0; e < count; ++e) {
-    // Each product is below 2^52, and 1024 of them below 2^62.
-    kernels_.combine(sum.data(), cofactors_.data(), y.data() + e, count, k, length_);
-    // sum_i y_i / p_i is within 1/4 of Q, and its rounding error far less.
-    const std::int64_t q = std::llround(fraction[e]);
-    const std::span<std::int64_t> x(digits_.data() + e * length_, length_);
-    for (std::size_t l = 0; l < length_; ++l) x[l] = std::int64_t(sum[l]) - q * std::int64_t(product_[l]);
-    negative_[e] = take_carries(x);
+  // Each product is below 2^52, and 1024 of them below 2^62. Four values
+  // at a time, then one by one.
+  for (std::size_t e = 0; e < count;) {
+    const std::size_t lanes = count - e >= 4 ? 4 : 1;
+    if (lanes == 4) kernels_.combine_four(sum.data(), cofactors_.data(), y.data() + e, count, k, length_);
+    else kernels_.combine(sum.data(), cofactors_.data(), y.data() + e, count, k, length_);
+    for (std::size_t b = 0; b < lanes; ++b, ++e) {
+      // sum_i y_i / p_i is within 1/4 of Q, and its rounding error far less.
+      const std::int64_t q = std::llround(fraction[e]);
+      const std::span<std::int64_t> x(digits_.data() + e * length_, length_);
+      for (std::size_t l = 0; l < length_; ++l) x[l] = std::int64_t(sum[l * lanes + b]) - q * std::int64_t(product_[l]);
+      negative_[e] = take_carries(x);
+    }
   }
 }
 
