@@ -13,6 +13,9 @@
 
 namespace accuracy::detail {
 
+// The most primes an elimination takes (the table in residues.cpp).
+inline constexpr std::size_t max_primes = 1024;
+
 // The tag of the baseline build; residue_kernels_avx2.cpp has its own.
 struct Baseline;
 

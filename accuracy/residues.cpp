@@ -22,7 +22,7 @@ namespace {
 // split into digits of as many bits, so that a digit is a residue too.
 static_assert(digit_bits == 26);
 constexpr std::int64_t below = std::int64_t(1) << digit_bits;
-constexpr int prime_count = 1024;
+constexpr int prime_count = int(detail::max_primes);
 
 // The largest prime_count primes below 2^26, largest first: the odd numbers
 // of a window below 2^26 sieved by the odd primes below 2^13, whose squares
