@@ -2,10 +2,10 @@
 #include "accuracy/products.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -21,7 +21,8 @@ struct Piece {
 };
 
 Piece piece(float f) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
   const int field = int((bits >> 23) & 0xffu);
   std::int32_t m = std::int32_t(bits & 0x7fffffu);
   int e = -149;
