@@ -198,8 +198,11 @@ void residues(const detail::ResidueKernels& k, const Field& f, const Digits& d, 
 //
 // reach[i]: row i is 0 from column reach[i] on (at least rows). A row
 // changes only up to the reach of the pivot row and then reaches as far.
+//
+// With `determinant_only`, a Gaussian elimination of the leading block
+// alone, for det S (reach is not read).
 bool eliminate_modulo(const detail::ResidueKernels& k, const Field& f, std::span<double> w, int rows, int columns,
-                      std::span<int> reach, double& determinant) {
+                      std::span<int> reach, double& determinant, bool determinant_only = false) {
   determinant = 1.0;
   auto row = [&](int i) { return w.data() + std::size_t(i) * std::size_t(columns); };
   for (int j = 0; j < rows; ++j) {
@@ -208,13 +211,22 @@ bool eliminate_modulo(const detail::ResidueKernels& k, const Field& f, std::span
     if (r == rows) return false;
     double* pivot = row(j);
     if (r != j) {
-      std::swap_ranges(pivot + j, pivot + columns, row(r) + j);
-      std::swap(reach[std::size_t(j)], reach[std::size_t(r)]);
+      std::swap_ranges(pivot + j, pivot + (determinant_only ? rows : columns), row(r) + j);
+      if (!determinant_only) std::swap(reach[std::size_t(j)], reach[std::size_t(r)]);
       determinant = -determinant;
     }
-    const int end = reach[std::size_t(j)];
     determinant = f.multiply(determinant, pivot[j]);
-    k.scale(f.modulus, pivot, f.invert(pivot[j]), j + 1, end);
+    const double inverse = f.invert(pivot[j]);
+    if (determinant_only) {
+      for (int i = j + 1; i < rows; ++i) {
+        double* target = row(i);
+        if (target[j] != 0.0)
+          k.subtract_multiple(f.modulus, target, pivot, f.multiply(target[j], inverse), j + 1, rows);
+      }
+      continue;
+    }
+    const int end = reach[std::size_t(j)];
+    k.scale(f.modulus, pivot, inverse, j + 1, end);
     pivot[j] = 1.0;
     for (int i = 0; i < rows; ++i) {
       double* target = row(i);
@@ -338,31 +350,6 @@ double log2_largest(const IntegerRows& m, int from, int to) {
   return largest;
 }
 
-// Gaussian elimination of the leading block of w modulo f, for its
-// determinant alone.
-bool determinant_modulo(const detail::ResidueKernels& k, const Field& f, std::span<double> w, int rows, int columns,
-                        double& determinant) {
-  determinant = 1.0;
-  auto row = [&](int i) { return w.data() + std::size_t(i) * std::size_t(columns); };
-  for (int j = 0; j < rows; ++j) {
-    int r = j;
-    while (r < rows && row(r)[j] == 0.0) ++r;
-    if (r == rows) return false;
-    double* pivot = row(j);
-    if (r != j) {
-      std::swap_ranges(pivot + j, pivot + rows, row(r) + j);
-      determinant = -determinant;
-    }
-    determinant = f.multiply(determinant, pivot[j]);
-    const double inverse = f.invert(pivot[j]);
-    for (int i = j + 1; i < rows; ++i) {
-      double* target = row(i);
-      if (target[j] != 0.0) k.subtract_multiple(f.modulus, target, pivot, f.multiply(target[j], inverse), j + 1, rows);
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool eliminate_by_residues(const IntegerRows& m, Integer& determinant) {
@@ -470,7 +457,7 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
       const Field f(primes[next++]);
       residues(kernels, f, digits, w);
       double d = 0.0;
-      if (!determinant_modulo(kernels, f, w, n, m.columns, d)) continue;
+      if (!eliminate_modulo(kernels, f, w, n, m.columns, {}, d, true)) continue;
       all.push_back(f);
       determinants.push_back(d);
       log2_all += std::log2(f.p() - 1.0);
