@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "accuracy/digits.h"
@@ -189,6 +190,29 @@ DyadicMatrix combine(FloatMatrix X, const Right& V, const Form& form) {
   return out;
 }
 
+using Limb = boost::multiprecision::limb_type;
+using DoubleLimb = boost::multiprecision::double_limb_type;
+constexpr int limb_bits = std::numeric_limits<Limb>::digits;
+
+// sum += a b on magnitudes given by their limbs; sum has room for it. Each
+// step's a_i b_j + sum + carry stays below the square of the limb base.
+void add_product(std::span<Limb> sum, const Limb* a, unsigned a_size, const Limb* b, unsigned b_size) {
+  for (unsigned i = 0; i < a_size; ++i) {
+    const DoubleLimb ai = a[i];
+    DoubleLimb carry = 0;
+    for (unsigned j = 0; j < b_size; ++j) {
+      carry += ai * b[j] + sum[i + j];
+      sum[i + j] = Limb(carry);
+      carry >>= limb_bits;
+    }
+    for (unsigned k = i + b_size; carry != 0; ++k) {
+      carry += sum[k];
+      sum[k] = Limb(carry);
+      carry >>= limb_bits;
+    }
+  }
+}
+
 }  // namespace
 
 DyadicMatrix exact_product(FloatMatrix X, FloatMatrix A) { return combine(X, right_of(A), {}); }
@@ -225,17 +249,26 @@ std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span
   std::vector<Integer> w(v.size());
   for (std::size_t j = 0; j < v.size(); ++j)
     if (!is_zero(v[j])) w[j] = abs(v[j].mantissa) << unsigned(v[j].exponent + scale[j] - base);
-  Integer product;
+  // Every term is a magnitude: the row's sum is added up limb by limb in
+  // one buffer long enough for the longest product and the carries.
+  unsigned longest_a = 1, longest_w = 1;
+  for (const Integer& x : w) longest_w = std::max(longest_w, x.backend().size());
+  for (int i = 0; i < m.rows; ++i)
+    for (std::size_t j = 0; j < v.size(); ++j) longest_a = std::max(longest_a, m(i, first + int(j)).backend().size());
+  std::vector<Limb> sum(longest_a + longest_w + 2);
   for (int i = 0; i < m.rows; ++i) {
-    Integer sum = 0;
+    std::fill(sum.begin(), sum.end(), 0);
     for (std::size_t j = 0; j < v.size(); ++j) {
       const Integer& a = m(i, first + int(j));
       if (a.is_zero() || w[j].is_zero()) continue;
-      boost::multiprecision::multiply(product, a, w[j]);
-      if (a.sign() < 0) sum -= product;
-      else sum += product;
+      add_product(sum, a.backend().limbs(), a.backend().size(), w[j].backend().limbs(), w[j].backend().size());
     }
-    out[std::size_t(i)] = {std::move(sum), base};
+    Integer total;
+    auto& b = total.backend();
+    b.resize(unsigned(sum.size()), unsigned(sum.size()));
+    std::copy(sum.begin(), sum.end(), b.limbs());
+    b.normalize();
+    out[std::size_t(i)] = {std::move(total), base};
   }
   return out;
 }
