@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "accuracy/residues.h"
+
 namespace accuracy {
 namespace {
 
@@ -28,7 +30,14 @@ void swap_rows(const IntegerRows& m, int a, int b) {
 // Columns left of j in the square block are 0 in every row but the pivot
 // rows, and stay so; they are skipped. A zero times a zero stays zero
 // whatever the pivots, which skips the untouched part of an identity block.
+//
+// A matrix of full rank is eliminated by residues instead, far faster; the
+// elimination here is what finds the rank of the others.
 Elimination::Elimination(IntegerRows m) {
+  if (eliminate_by_residues(m, pivot_)) {
+    rank_ = m.rows;
+    return;
+  }
   Integer previous = 1;
   Integer product;
   Integer other;

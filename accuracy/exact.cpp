@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace accuracy {
 namespace {
@@ -24,14 +25,32 @@ Dyadic exact(float value) {
   return {Integer(m / (std::int32_t(1) << zeros)), long(e) - 24 + zeros};
 }
 
-Dyadic operator+(const Dyadic& a, const Dyadic& b) {
-  if (is_zero(a)) return b;
+namespace {
+
+// a + sign b: the operand with the larger exponent is copied once, shifted
+// and added to in place.
+Dyadic add(const Dyadic& a, const Dyadic& b, bool subtract) {
   if (is_zero(b)) return a;
-  if (a.exponent <= b.exponent) return {a.mantissa + shifted(b.mantissa, b.exponent - a.exponent), a.exponent};
-  return {shifted(a.mantissa, a.exponent - b.exponent) + b.mantissa, b.exponent};
+  if (is_zero(a)) return subtract ? Dyadic{-b.mantissa, b.exponent} : b;
+  if (a.exponent <= b.exponent) {
+    Dyadic sum{b.mantissa, a.exponent};
+    if (subtract) sum.mantissa.backend().negate();
+    sum.mantissa <<= unsigned(b.exponent - a.exponent);
+    sum.mantissa += a.mantissa;
+    return sum;
+  }
+  Dyadic sum{a.mantissa, b.exponent};
+  sum.mantissa <<= unsigned(a.exponent - b.exponent);
+  if (subtract) sum.mantissa -= b.mantissa;
+  else sum.mantissa += b.mantissa;
+  return sum;
 }
 
-Dyadic operator-(const Dyadic& a, const Dyadic& b) { return a + Dyadic{-b.mantissa, b.exponent}; }
+}  // namespace
+
+Dyadic operator+(const Dyadic& a, const Dyadic& b) { return add(a, b, false); }
+
+Dyadic operator-(const Dyadic& a, const Dyadic& b) { return add(a, b, true); }
 
 Dyadic operator*(const Dyadic& a, const Dyadic& b) {
   if (is_zero(a) || is_zero(b)) return {};
@@ -42,33 +61,56 @@ Dyadic magnitude(const Dyadic& a) { return {abs(a.mantissa), a.exponent}; }
 
 bool is_zero(const Dyadic& a) { return a.mantissa.is_zero(); }
 
-int compare(const Dyadic& a, const Dyadic& b) { return (a - b).mantissa.sign(); }
+namespace {
 
-// The quotient's integer part is taken with at least 55 significant bits and
-// a sticky bit for the remainder, then rounded in integers to the bits the
-// double has at that magnitude (53, fewer below 2^-1022), so that the final
-// ldexp is exact and no second rounding happens anywhere.
-double quotient(const Dyadic& numerator, const Dyadic& denominator) {
+// The exponent of the leading bit of |a|, a != 0, read from its limbs.
+long leading_bit(const Dyadic& a) {
+  using Limb = boost::multiprecision::limb_type;
+  const auto& b = a.mantissa.backend();
+  const long width = std::numeric_limits<Limb>::digits - std::countl_zero(b.limbs()[b.size() - 1]);
+  return long(b.size() - 1) * std::numeric_limits<Limb>::digits + width - 1 + a.exponent;
+}
+
+}  // namespace
+
+// By the signs, then by the leading bits; values of one sign whose leading
+// bits coincide are compared whole.
+int compare(const Dyadic& a, const Dyadic& b) {
+  const int sa = a.mantissa.sign(), sb = b.mantissa.sign();
+  if (sa != sb) return sa < sb ? -1 : 1;
+  if (sa == 0) return 0;
+  const long ta = leading_bit(a), tb = leading_bit(b);
+  if (ta != tb) return (ta < tb) == (sa > 0) ? -1 : 1;
+  const int order = a.exponent >= b.exponent ? shifted(a.mantissa, a.exponent - b.exponent).compare(b.mantissa)
+                                             : a.mantissa.compare(shifted(b.mantissa, b.exponent - a.exponent));
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+// The quotient's integer part is taken with at least `bits` + 2 significant
+// bits and a sticky bit for the remainder, then rounded in integers to the
+// bits the format has at that magnitude (`bits`, fewer below 2^least), so
+// that the final ldexp is exact and no second rounding happens anywhere.
+double detail::rounded_quotient(const Dyadic& numerator, const Dyadic& denominator, const BinaryFormat& format) {
   if (is_zero(numerator)) return 0.0;
   const bool negative = numerator.mantissa.sign() != denominator.mantissa.sign();
   Integer a = abs(numerator.mantissa);
   Integer b = abs(denominator.mantissa);
   long e = numerator.exponent - denominator.exponent;
 
-  const long s = 55 + long(msb(b)) - long(msb(a));
+  const long s = format.bits + 2 + long(msb(b)) - long(msb(a));
   if (s > 0) a <<= unsigned(s);
   else b <<= unsigned(-s);
   e -= s;
   Integer q;
   Integer r;
   divide_qr(a, b, q, r);
-  // value = (q + r / b) x 2^e, 2^54 <= q < 2^56.
-  const long bits = long(msb(q)) + 1;
-  const long top = bits - 1 + e;  // exponent of the leading bit
-  if (top > 1023) return negative ? -HUGE_VAL : HUGE_VAL;
-  const long keep = top >= -1022 ? 53 : 53 - (-1022 - top);
-  const long drop = bits - keep;                  // >= 2
-  if (drop > bits) return negative ? -0.0 : 0.0;  // below half the least subnormal
+  // value = (q + r / b) x 2^e, 2^(bits + 1) <= q < 2^(bits + 3).
+  const long digits = long(msb(q)) + 1;
+  const long top = digits - 1 + e;  // exponent of the leading bit
+  if (top > format.largest) return negative ? -HUGE_VAL : HUGE_VAL;
+  const long keep = top >= format.least ? format.bits : format.bits - (format.least - top);
+  const long drop = digits - keep;                  // >= 2
+  if (drop > digits) return negative ? -0.0 : 0.0;  // below half the least subnormal
 
   Integer kept = q >> unsigned(drop);
   const bool round = bit_test(q, unsigned(drop - 1));
@@ -76,6 +118,10 @@ double quotient(const Dyadic& numerator, const Dyadic& denominator) {
   if (round && (rest || bit_test(kept, 0))) ++kept;
   const double magnitude_ = std::ldexp(double(kept.convert_to<std::uint64_t>()), int(e + drop));
   return negative ? -magnitude_ : magnitude_;
+}
+
+double quotient(const Dyadic& numerator, const Dyadic& denominator) {
+  return detail::rounded_quotient(numerator, denominator, {53, -1022, 1023});
 }
 
 }  // namespace accuracy

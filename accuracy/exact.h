@@ -35,4 +35,18 @@ bool is_zero(const Dyadic& a);
 // double range is an infinity of its sign; denominator must not be 0.
 double quotient(const Dyadic& numerator, const Dyadic& denominator);
 
+namespace detail {
+// A binary floating-point format: `bits` significant bits, normal from
+// 2^least up to below 2^(largest + 1).
+struct BinaryFormat {
+  long bits;
+  long least;
+  long largest;
+};
+// numerator / denominator rounded once to the nearest value of `format`
+// (ties to even), held in a double, which holds every value of a format
+// no wider than its own; beyond the range an infinity of its sign.
+double rounded_quotient(const Dyadic& numerator, const Dyadic& denominator, const BinaryFormat& format);
+}  // namespace detail
+
 }  // namespace accuracy

@@ -28,28 +28,10 @@ Dyadic exact_double(double value) {
   return {Integer(m), long(e) - 53};
 }
 
-// The nearest double, then the nearest single to that: rounding twice
-// differs from rounding once only where the double is the midpoint of two
-// singles and the exact value is not, which one exact comparison settles.
-// (The midpoint of two neighbouring singles is exact in double, and the
-// double is exact enough below the singles' range to round to 0 there.)
+// Every single is a double, and the rounding to 24 bits is done in
+// integers, once: no double rounding.
 float quotient_to_single(const Dyadic& numerator, const Dyadic& denominator) {
-  const float infinity = std::numeric_limits<float>::infinity();
-  const Dyadic n = magnitude(numerator);
-  const Dyadic d = magnitude(denominator);
-  const bool negative = !is_zero(numerator) && numerator.mantissa.sign() != denominator.mantissa.sign();
-  const double q = quotient(n, d);
-  float f = float(q);
-  if (std::isfinite(q) && double(f) != q) {
-    const float low = double(f) > q ? std::nextafter(f, 0.0f) : f;
-    const float high = std::nextafter(low, infinity);
-    const double midpoint = (double(low) + (std::isinf(high) ? 0x1p128 : double(high))) / 2;
-    if (q == midpoint) {
-      const int side = compare(n, exact_double(midpoint) * d);
-      if (side != 0) f = side > 0 ? high : low;
-    }
-  }
-  return negative ? -f : f;
+  return float(detail::rounded_quotient(numerator, denominator, {24, -126, 127}));
 }
 
 double quotient_upward(const Dyadic& numerator, const Dyadic& denominator) {

@@ -1,65 +1,158 @@
 // SPDX-License-Identifier: MIT
-// What the exact accuracy report costs: the whole assessment of one order-32
-// system as the programs store and solve it (elimination on integers, the
-// exact inverse, every figure), for the Hilbert system of VELM5 and for a
-// random one, and the exact condition number of H(32).
+// What the exact accuracy report costs, on the order-32 Hilbert system as
+// VELM5 stores and solves it and on a random order-32 system: the whole
+// assessment (elimination on integers, the exact inverse, every figure), the
+// integer elimination alone, and the exact condition number of H(32).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "accuracy/assess.h"
+#include "accuracy/elimination.h"
+#include "accuracy/exact.h"
 #include "accuracy/hilbert.h"
+#include "accuracy/products.h"
 #include "bench/random_system.h"
 #include "solver/gaussj.h"
 
 namespace {
 
-// The order-32 Hilbert system in single precision, column by column, with
-// the row sums as right-hand side, and what GAUSSJ makes of it.
+constexpr std::int32_t n = 32;
+
+// A system column by column, leading dimension n, and what GAUSSJ makes of it.
 struct Solved {
-  static constexpr std::int32_t n = 32;
-  std::vector<float> a = std::vector<float>(n * n), b = std::vector<float>(n);
+  std::vector<float> a, b;
   std::vector<float> inverse, solution;
   solver::Logical singular = solver::logical_false;
-  Solved() {
-    for (std::int32_t i = 0; i < n; ++i)
-      for (std::int32_t j = 0; j < n; ++j) a[std::size_t(j * n + i)] = 1.0f / float(i + j + 1);
-    for (std::int32_t i = 0; i < n; ++i) {
-      float sum = 0.0f;
-      for (std::int32_t j = 0; j < n; ++j) sum = sum + a[std::size_t(j * n + i)];
-      b[std::size_t(i)] = sum;
-    }
-    solve();
-  }
-  // The random system of bench_solver instead.
-  explicit Solved(const bench::System& random) : a(random.a), b(random.b) { solve(); }
-  void solve() {
+  Solved(std::vector<float> matrix, std::vector<float> constants) : a(std::move(matrix)), b(std::move(constants)) {
     inverse = a;
     solution = b;
     std::vector<std::int32_t> iw(n * 3);
     const std::int32_t one = 1, unit = 6;
     solver::GAUSSJ<0>(inverse.data(), solution.data(), iw.data(), n, n, one, singular, unit);
   }
+  accuracy::StoredSystem stored() const { return {n, 1, n, a.data(), b.data(), inverse.data(), solution.data()}; }
 };
+
+// The Hilbert matrix in single precision with its row sums as right-hand side.
+Solved hilbert() {
+  std::vector<float> a(n * n), b(n);
+  for (std::int32_t i = 0; i < n; ++i)
+    for (std::int32_t j = 0; j < n; ++j) a[std::size_t(j * n + i)] = 1.0f / float(i + j + 1);
+  for (std::int32_t i = 0; i < n; ++i) {
+    float sum = 0.0f;
+    for (std::int32_t j = 0; j < n; ++j) sum = sum + a[std::size_t(j * n + i)];
+    b[std::size_t(i)] = sum;
+  }
+  return {std::move(a), std::move(b)};
+}
+
+Solved random() {
+  bench::System s(n);
+  return {std::move(s.a), std::move(s.b)};
+}
+
+// [A | I | b] with row i times 2^scale[i], the least power of two that
+// makes it whole, as the assessment hands it to the elimination.
+struct IntegerSystem {
+  std::vector<accuracy::Integer> rows;
+  std::vector<long> scale;
+};
+
+IntegerSystem integer_system(const Solved& s) {
+  const std::int32_t columns = 2 * n + 1;
+  IntegerSystem out{std::vector<accuracy::Integer>(std::size_t(n * columns)), std::vector<long>(std::size_t(n))};
+  for (std::int32_t i = 0; i < n; ++i) {
+    std::vector<accuracy::Dyadic> row;
+    for (std::int32_t j = 0; j < n; ++j) row.push_back(accuracy::exact(s.a[std::size_t(j * n + i)]));
+    row.push_back(accuracy::exact(s.b[std::size_t(i)]));
+    long least = 0;
+    for (const accuracy::Dyadic& v : row)
+      if (!accuracy::is_zero(v)) least = std::min(least, v.exponent);
+    auto whole = [&](const accuracy::Dyadic& v) {
+      return accuracy::Integer(v.mantissa << unsigned(v.exponent - least));
+    };
+    for (std::int32_t j = 0; j < n; ++j) out.rows[std::size_t(i * columns + j)] = whole(row[std::size_t(j)]);
+    out.rows[std::size_t(i * columns + n + i)] = 1;
+    out.rows[std::size_t(i * columns + 2 * n)] = whole(row[std::size_t(n)]);
+    out.scale[std::size_t(i)] = -least;
+  }
+  return out;
+}
 
 void assess(benchmark::State& state, const Solved& s) {
   for (auto _ : state) {
-    accuracy::Assessment a =
-        accuracy::assess({s.n, 1, s.n, s.a.data(), s.b.data(), s.inverse.data(), s.solution.data()}, s.singular != 0);
+    accuracy::Assessment a = accuracy::assess(s.stored(), s.singular != 0);
     benchmark::DoNotOptimize(a);
   }
 }
-void order32_assess(benchmark::State& state) { assess(state, Solved()); }
-BENCHMARK(order32_assess)->Name("order32/assess")->Unit(benchmark::kMillisecond);
 
-void order32_random_assess(benchmark::State& state) { assess(state, Solved(bench::System(32))); }
-BENCHMARK(order32_random_assess)->Name("order32/random/assess")->Unit(benchmark::kMillisecond);
-
-void order32_hilbert_condition(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(accuracy::hilbert_condition_rounded(32));
+void eliminate(benchmark::State& state, const Solved& s) {
+  const IntegerSystem system = integer_system(s);
+  for (auto _ : state) {
+    std::vector<accuracy::Integer> m = system.rows;
+    const accuracy::Elimination e({m, n, 2 * n + 1});
+    benchmark::DoNotOptimize(e.determinant());
+  }
 }
-BENCHMARK(order32_hilbert_condition)->Name("order32/hilbert_condition")->Unit(benchmark::kMicrosecond);
+
+// The exact work behind the figures of one constant vector, done with the
+// fast primitives: the elimination (d, d A^-1, d x*), E = I - X^ A, the
+// residual r, |b| + |A||x^|, X^ r, |d| (|A||x*| + |b|), |d|^2 |A^-1| times
+// that, and the row sums of |d A^-1|.
+void primitives(benchmark::State& state, const Solved& s) {
+  using namespace accuracy;
+  const IntegerSystem system = integer_system(s);
+  const FloatMatrix A{s.a.data(), n, n, n}, X{s.inverse.data(), n, n, n};
+  const FloatMatrix b{s.b.data(), n, n, 1}, x{s.solution.data(), n, n, 1};
+  const std::vector<Dyadic> ones(std::size_t(n), Dyadic{1, 0});
+  for (auto _ : state) {
+    std::vector<Integer> m = system.rows;
+    const IntegerRows rows{m, n, 2 * n + 1};
+    const Elimination e(rows);
+    const DyadicMatrix E = exact_identity_minus_product(X, A);
+    const DyadicMatrix r = exact_residual(b, A, x);
+    const DyadicMatrix scale = exact_magnitude_sum(b, A, x);
+    const DyadicMatrix Xr = exact_product(X, r);
+    DyadicMatrix y{n, 1, {}};
+    for (std::int32_t i = 0; i < n; ++i) y.elements.push_back({rows(i, 2 * n), 0});
+    DyadicMatrix w = exact_product(A, y, true);  // |A| |d x*|
+    const Dyadic d = magnitude(Dyadic{e.determinant(), 0});
+    for (std::int32_t i = 0; i < n; ++i)
+      w.elements[std::size_t(i)] = w.elements[std::size_t(i)] + d * exact(std::abs(s.b[std::size_t(i)]));
+    const std::vector<Dyadic> condition = magnitude_product(rows, n, system.scale, w.elements);
+    const std::vector<Dyadic> norm = magnitude_product(rows, n, system.scale, ones);
+    benchmark::DoNotOptimize(E);
+    benchmark::DoNotOptimize(scale);
+    benchmark::DoNotOptimize(Xr);
+    benchmark::DoNotOptimize(condition);
+    benchmark::DoNotOptimize(norm);
+  }
+}
+
+// I - X^ A alone: the largest of the products.
+void identity_minus_product(benchmark::State& state, const Solved& s) {
+  const accuracy::FloatMatrix A{s.a.data(), n, n, n}, X{s.inverse.data(), n, n, n};
+  for (auto _ : state) benchmark::DoNotOptimize(accuracy::exact_identity_minus_product(X, A));
+}
+
+void hilbert_condition(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(accuracy::hilbert_condition_rounded(n));
+}
+
+BENCHMARK_CAPTURE(assess, hilbert, hilbert())->Name("order32/assess")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(assess, random, random())->Name("order32/assess_random")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(eliminate, hilbert, hilbert())->Name("order32/eliminate")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(eliminate, random, random())->Name("order32/eliminate_random")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(primitives, hilbert, hilbert())->Name("order32/primitives")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(primitives, random, random())->Name("order32/primitives_random")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(identity_minus_product, random, random())
+    ->Name("order32/identity_minus_product_random")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hilbert_condition)->Name("order32/hilbert_condition")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: MIT
+#include "accuracy/products.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <optional>
+
+#include "accuracy/digits.h"
+
+namespace accuracy {
+namespace {
+
+// m x 2^e with |m| < 2^24: a float, or 24 bits of a longer exact value.
+struct Piece {
+  std::int32_t mantissa = 0;
+  int exponent = 0;
+};
+
+Piece piece(float f) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  const int field = int((bits >> 23) & 0xffu);
+  std::int32_t m = std::int32_t(bits & 0x7fffffu);
+  int e = -149;
+  if (field != 0) {
+    m |= 0x800000;
+    e = field - 150;
+  }
+  return {bits >> 31 ? -m : m, e};
+}
+
+// The right operand of a product: element (k, j) as the pieces
+// pieces[start[j * rows + k]] to pieces[start[j * rows + k + 1]], all of
+// one sign, whose sum is the element; and the least and largest exponent
+// of every column's pieces.
+struct Right {
+  int rows = 0;
+  int columns = 0;
+  std::vector<Piece> pieces;
+  std::vector<std::size_t> start;
+  std::vector<int> least;
+  std::vector<int> largest;
+
+  void close_column(int j) {
+    least.push_back(INT_MAX);
+    largest.push_back(INT_MIN);
+    for (std::size_t p = start[std::size_t(j) * std::size_t(rows)]; p < pieces.size(); ++p) {
+      least.back() = std::min(least.back(), pieces[p].exponent);
+      largest.back() = std::max(largest.back(), pieces[p].exponent);
+    }
+  }
+};
+
+Right right_of(FloatMatrix A) {
+  Right r{A.rows, A.columns, {}, {}, {}, {}};
+  for (int j = 0; j < A.columns; ++j) {
+    for (int k = 0; k < A.rows; ++k) {
+      r.start.push_back(r.pieces.size());
+      if (A(k, j) != 0.0f) r.pieces.push_back(piece(A(k, j)));
+    }
+    r.close_column(j);
+  }
+  r.start.push_back(r.pieces.size());
+  return r;
+}
+
+// Each value cut into 24-bit pieces, the lowest first.
+Right right_of(const DyadicMatrix& V) {
+  Right r{V.rows, V.columns, {}, {}, {}, {}};
+  std::vector<std::uint32_t> chunks;
+  for (int j = 0; j < V.columns; ++j) {
+    for (int k = 0; k < V.rows; ++k) {
+      r.start.push_back(r.pieces.size());
+      const Dyadic& v = V(k, j);
+      if (is_zero(v)) continue;
+      chunks.clear();
+      export_bits(Integer(abs(v.mantissa)), std::back_inserter(chunks), 24);
+      const std::int32_t sign = v.mantissa.sign() < 0 ? -1 : 1;
+      int e = int(v.exponent);
+      for (auto c = chunks.rbegin(); c != chunks.rend(); ++c, e += 24)
+        if (*c != 0) r.pieces.push_back({sign * std::int32_t(*c), e});
+    }
+    r.close_column(j);
+  }
+  r.start.push_back(r.pieces.size());
+  return r;
+}
+
+// What is added to every element of the product: nothing, C, or I; and
+// whether every term counts with its magnitude.
+struct Form {
+  enum class Addend : std::uint8_t { none, matrix, identity } addend = Addend::none;
+  std::int32_t product_sign = 1;  // 1: + X V, -1: - X V
+  bool magnitudes = false;
+  std::optional<FloatMatrix> C;
+};
+
+// The fixed-point sum of one element: digit l weighs 2^(base + 26 l).
+class Accumulator {
+ public:
+  void start(int base, int top) {
+    base_ = base;
+    // A product has 48 bits and sits up to 25 bits into its digit; the
+    // terms' count adds a few bits more, and the carries a digit.
+    digits_.assign(std::size_t((top - base) / digit_bits + 5), 0);
+    terms_ = 0;
+  }
+  // a b 2^e, |a|, |b| < 2^24, e >= base.
+  void add(std::int32_t a, std::int32_t b, int e) {
+    const int at = e - base_;
+    const std::size_t q = std::size_t(at / digit_bits);
+    const std::int64_t shifted = std::int64_t(a) << (at % digit_bits);  // below 2^50
+    constexpr std::int64_t mask = (std::int64_t(1) << digit_bits) - 1;
+    // Both halves stay below 2^50 in magnitude; 2^13 of them below 2^63.
+    digits_[q] += (shifted & mask) * b;
+    digits_[q + 1] += (shifted >> digit_bits) * b;
+    if (++terms_ % 4096 == 0) carry();
+  }
+  Dyadic value() { return {integer_from_digits(digits_), long(base_)}; }
+
+ private:
+  void carry() {
+    for (std::size_t l = 0; l + 1 < digits_.size(); ++l) {
+      digits_[l + 1] += digits_[l] >> digit_bits;
+      digits_[l] &= (std::int64_t(1) << digit_bits) - 1;
+    }
+  }
+  int base_ = 0;
+  std::vector<std::int64_t> digits_;
+  long terms_ = 0;
+};
+
+DyadicMatrix combine(FloatMatrix X, const Right& V, const Form& form) {
+  const int rows = X.rows, inner = X.columns, columns = V.columns;
+  // X's rows as pieces, with their exponents' range.
+  std::vector<Piece> x(std::size_t(rows) * std::size_t(inner));
+  std::vector<int> least(std::size_t(rows), INT_MAX), largest(std::size_t(rows), INT_MIN);
+  for (int i = 0; i < rows; ++i)
+    for (int k = 0; k < inner; ++k) {
+      const Piece p = piece(X(i, k));
+      x[std::size_t(i) * std::size_t(inner) + std::size_t(k)] = p;
+      if (p.mantissa == 0) continue;
+      least[std::size_t(i)] = std::min(least[std::size_t(i)], p.exponent);
+      largest[std::size_t(i)] = std::max(largest[std::size_t(i)], p.exponent);
+    }
+
+  DyadicMatrix out{rows, columns, {}};
+  out.elements.reserve(std::size_t(rows) * std::size_t(columns));
+  Accumulator sum;
+  for (int i = 0; i < rows; ++i) {
+    const Piece* row = x.data() + std::size_t(i) * std::size_t(inner);
+    for (int j = 0; j < columns; ++j) {
+      Piece addend;
+      if (form.addend == Form::Addend::matrix) addend = piece((*form.C)(i, j));
+      if (form.addend == Form::Addend::identity && i == j) addend = {1, 0};
+      const bool products = least[std::size_t(i)] != INT_MAX && V.least[std::size_t(j)] != INT_MAX;
+      int base = addend.mantissa != 0 ? addend.exponent : INT_MAX;
+      int top = addend.mantissa != 0 ? addend.exponent : INT_MIN;
+      if (products) {
+        base = std::min(base, least[std::size_t(i)] + V.least[std::size_t(j)]);
+        top = std::max(top, largest[std::size_t(i)] + V.largest[std::size_t(j)]);
+      }
+      if (base == INT_MAX) {
+        out.elements.emplace_back();
+        continue;
+      }
+      sum.start(base, top);
+      if (addend.mantissa != 0)
+        sum.add(form.magnitudes ? std::abs(addend.mantissa) : addend.mantissa, 1, addend.exponent);
+      if (products) {
+        const std::size_t* start = V.start.data() + std::size_t(j) * std::size_t(V.rows);
+        for (int k = 0; k < inner; ++k) {
+          const Piece a = row[k];
+          if (a.mantissa == 0) continue;
+          const std::int32_t left = form.magnitudes ? std::abs(a.mantissa) : form.product_sign * a.mantissa;
+          for (std::size_t p = start[k]; p < start[k + 1]; ++p) {
+            const Piece b = V.pieces[p];
+            sum.add(left, form.magnitudes ? std::abs(b.mantissa) : b.mantissa, a.exponent + b.exponent);
+          }
+        }
+      }
+      out.elements.push_back(sum.value());
+    }
+  }
+  return out;
+}
+
+using Limb = boost::multiprecision::limb_type;
+using DoubleLimb = boost::multiprecision::double_limb_type;
+constexpr int limb_bits = std::numeric_limits<Limb>::digits;
+
+// sum += a b on magnitudes given by their limbs; sum has room for it. Each
+// step's a_i b_j + sum + carry stays below the square of the limb base.
+void add_product(std::span<Limb> sum, const Limb* a, unsigned a_size, const Limb* b, unsigned b_size) {
+  for (unsigned i = 0; i < a_size; ++i) {
+    const DoubleLimb ai = a[i];
+    DoubleLimb carry = 0;
+    for (unsigned j = 0; j < b_size; ++j) {
+      carry += ai * b[j] + sum[i + j];
+      sum[i + j] = Limb(carry);
+      carry >>= limb_bits;
+    }
+    for (unsigned k = i + b_size; carry != 0; ++k) {
+      carry += sum[k];
+      sum[k] = Limb(carry);
+      carry >>= limb_bits;
+    }
+  }
+}
+
+}  // namespace
+
+DyadicMatrix exact_product(FloatMatrix X, FloatMatrix A) { return combine(X, right_of(A), {}); }
+
+DyadicMatrix exact_residual(FloatMatrix C, FloatMatrix X, FloatMatrix A) {
+  return combine(X, right_of(A), {Form::Addend::matrix, -1, false, C});
+}
+
+DyadicMatrix exact_identity_minus_product(FloatMatrix X, FloatMatrix A) {
+  return combine(X, right_of(A), {Form::Addend::identity, -1, false, {}});
+}
+
+DyadicMatrix exact_magnitude_sum(FloatMatrix C, FloatMatrix X, FloatMatrix A) {
+  return combine(X, right_of(A), {Form::Addend::matrix, 1, true, C});
+}
+
+DyadicMatrix exact_product(FloatMatrix X, const DyadicMatrix& V, bool magnitudes) {
+  return combine(X, right_of(V), {Form::Addend::none, 1, magnitudes, {}});
+}
+
+std::vector<Dyadic> magnitude_row_sums(FloatMatrix M) {
+  const DyadicMatrix ones{M.columns, 1, std::vector<Dyadic>(std::size_t(M.columns), Dyadic{1, 0})};
+  return combine(M, right_of(ones), {Form::Addend::none, 1, true, {}}).elements;
+}
+
+std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
+                                      std::span<const Dyadic> v) {
+  // Every |v_j| 2^scale[j] as a whole multiple of 2^base.
+  long base = LONG_MAX;
+  for (std::size_t j = 0; j < v.size(); ++j)
+    if (!is_zero(v[j])) base = std::min(base, v[j].exponent + scale[j]);
+  std::vector<Dyadic> out(std::size_t(m.rows));
+  if (base == LONG_MAX) return out;
+  std::vector<Integer> w(v.size());
+  for (std::size_t j = 0; j < v.size(); ++j)
+    if (!is_zero(v[j])) w[j] = abs(v[j].mantissa) << unsigned(v[j].exponent + scale[j] - base);
+  // Every term is a magnitude: the row's sum is added up limb by limb in
+  // one buffer long enough for the longest product and the carries.
+  unsigned longest_a = 1, longest_w = 1;
+  for (const Integer& x : w) longest_w = std::max(longest_w, x.backend().size());
+  for (int i = 0; i < m.rows; ++i)
+    for (std::size_t j = 0; j < v.size(); ++j) longest_a = std::max(longest_a, m(i, first + int(j)).backend().size());
+  std::vector<Limb> sum(longest_a + longest_w + 2);
+  for (int i = 0; i < m.rows; ++i) {
+    std::fill(sum.begin(), sum.end(), 0);
+    for (std::size_t j = 0; j < v.size(); ++j) {
+      const Integer& a = m(i, first + int(j));
+      if (a.is_zero() || w[j].is_zero()) continue;
+      add_product(sum, a.backend().limbs(), a.backend().size(), w[j].backend().limbs(), w[j].backend().size());
+    }
+    Integer total;
+    auto& b = total.backend();
+    b.resize(unsigned(sum.size()), unsigned(sum.size()));
+    std::copy(sum.begin(), sum.end(), b.limbs());
+    b.normalize();
+    out[std::size_t(i)] = {std::move(total), base};
+  }
+  return out;
+}
+
+}  // namespace accuracy
