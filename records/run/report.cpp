@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The ends of a run: the failure report, the stop, the break key, and the
 // start that prepares them.
-#include "records/report.h"
+#include "records/run/report.h"
 
 #include <csignal>
 #include <cstdlib>
 
-#include "records/catalogue.h"
-#include "records/decimal.h"
-#include "records/errors.h"
-#include "records/input_line.h"
+#include "records/run/catalogue.h"
+#include "records/base/decimal.h"
+#include "records/base/errors.h"
+#include "records/statements/input_line.h"
 #include "records/platform.h"
-#include "records/unfinished_files.h"
-#include "records/write_all.h"
+#include "records/os/unfinished_files.h"
+#include "records/os/write_all.h"
 
 namespace records {
 namespace {

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "records/errors.h"
-#include "records/decimal.h"
-#include "records/format.h"
-#include "records/input_fields.h"
-#include "records/input_line.h"
-#include "records/real_output.h"
+#include "records/base/errors.h"
+#include "records/base/decimal.h"
+#include "records/statements/format.h"
+#include "records/conversions/input_fields.h"
+#include "records/statements/input_line.h"
+#include "records/conversions/real_output.h"
 #include "records/records.h"
-#include "records/report.h"
-#include "records/write_all.h"
+#include "records/run/report.h"
+#include "records/os/write_all.h"
 
 namespace records {
 namespace {
