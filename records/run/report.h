@@ -1,30 +1,32 @@
 // SPDX-License-Identifier: MIT
-// The ends of a run inside the record layer: the failure report, the stop
-// and the break key, and the open console line that each of them closes.
+// The ends of a run: the start that prepares them, the stop, the failure
+// report and the break key, and the exit code of each.
 #pragma once
 
-#include <cstdint>
+#include <string_view>
 
-#include "records/records.h"
+#include "records/base/failure.h"
 
 namespace records {
 
-// Where a failure arose: inside a record statement (its number and the
-// routine that was running it) or outside any statement.
-struct FailureSite {
-  bool in_statement;
-  std::uint16_t statement_number;
-  const Routine* routine;
-};
+// First action of every main routine: floating-point control, break handler,
+// units 5 and 6 ready for first use.
+void start_records();
 
-// Writes the failure report for `error` to standard error and ends the run:
-// exit code 255, or 252 when the message catalogue cannot be read.
-// Where it looks for the message: catalogue.h.
-[[noreturn]] void fail_run(int error, FailureSite site);
+// Ends the run: the stop line on standard error, the open console line ended,
+// exit code 1 (0 for an empty text).
+[[noreturn]] void stop_with_text(std::string_view text);
 
-// Sets the open-line flag: standard output holds a console line that the end
-// of the run must close with CR LF.
-void set_open_line() noexcept;
+// Ends the run after a failure that a program finds outside its record
+// statements (VELM5's plot file): `message` as a line of its own on
+// standard error, the open console line ended, exit code `code`.
+[[noreturn]] void stop_with_message(std::string_view message, int code);
+
+// The failure report for `error`, on standard error: exit code 255, or 252
+// when the message catalogue cannot be read (where it looks for the message:
+// catalogue.h). What fail_run calls: the main routine's Routine installs it
+// (routine.h), so that it serves every failure from the first statement on.
+[[noreturn]] void report_failure(int error, FailureSite site);
 
 // The exit codes of the ends of a run.
 inline constexpr int exit_stop = 1;
