@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "records/input_fields.h"
+#include "records/conversions/input_fields.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "records/real_output.h"
+#include "records/conversions/real_output.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "records/catalogue.h"
-#include "records/errors.h"
+#include "records/run/catalogue.h"
+#include "records/base/errors.h"
 
 namespace {
 

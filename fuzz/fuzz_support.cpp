@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "records/catalogue.h"
-#include "records/input_line.h"
+#include "records/run/catalogue.h"
+#include "records/statements/input_line.h"
 #include "tests/support/scripted_platform.h"
 
 namespace velm::fuzz {

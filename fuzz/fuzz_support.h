@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "records/errors.h"
+#include "records/base/errors.h"
 #include "records/records.h"
 
 namespace velm::fuzz {

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "records/input_fields.h"
+#include "records/conversions/input_fields.h"
 
 namespace {
 

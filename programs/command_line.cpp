@@ -7,7 +7,7 @@
 
 #include "programs/version.h"
 #include "records/platform.h"
-#include "records/write_all.h"
+#include "records/os/write_all.h"
 
 namespace velm::command_line {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "records/platform.h"
 #include "records/records.h"
-#include "records/report.h"
-#include "records/unfinished_files.h"
+#include "records/run/report.h"
+#include "records/os/unfinished_files.h"
 
 namespace velm {
 namespace {

@@ -205,7 +205,7 @@ class Platform {
 Platform& posix() noexcept;
 
 // The implementation for the machine the build is for: posix(), or in the
-// browser build the web page's (records/platform_browser.cpp).
+// browser build the web page's (records/os/platform_browser.cpp).
 Platform& native() noexcept;
 
 // The platform of the run: native() unless a test installed another.

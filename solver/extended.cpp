@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "records/bit_cast.h"
+#include "records/base/bit_cast.h"
 
 namespace solver {
 

@@ -30,7 +30,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "records/bit_cast.h"
+#include "records/base/bit_cast.h"
 
 #if defined(__SSE2__)
 #include "solver/vectors_sse2.h"

@@ -39,10 +39,10 @@
 #include <thread>
 #include <vector>
 
-#include "records/bit_cast.h"
-#include "records/input_fields.h"
-#include "records/real_digits.h"
-#include "records/real_output.h"
+#include "records/base/bit_cast.h"
+#include "records/conversions/input_fields.h"
+#include "records/conversions/real_digits.h"
+#include "records/conversions/real_output.h"
 #include "records/reference/real_reference.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "records/catalogue.h"
+#include "records/run/catalogue.h"
 
 namespace records {
 namespace {

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "records/real_output.h"
+#include "records/conversions/real_output.h"
 
 namespace records {
 namespace {

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Format texts: where their tokens start, and the reader that keeps each
 // format's tokens for the run.
-#include "records/format.h"
+#include "records/statements/format.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "records/errors.h"
+#include "records/base/errors.h"
 
 namespace records {
 namespace {

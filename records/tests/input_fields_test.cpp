@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/input_fields.h"
+#include "records/conversions/input_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/bit_cast.h"
+#include "records/base/bit_cast.h"
 #include "records/reference/real_reference.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Taking input lines, in-process on the scripted platform: standard input as
 // a regular file and as a stream, what each line costs in calls, and every
 // way a read can fail.
-#include "records/input_line.h"
+#include "records/statements/input_line.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/errors.h"
+#include "records/base/errors.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scripted_platform.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "records/platform.h"
-#include "records/write_all.h"
+#include "records/os/write_all.h"
 #include "tests/support/child_process.h"
 
 namespace records::platform {

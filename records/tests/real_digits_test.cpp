@@ -2,7 +2,7 @@
 // The digits of double-precision values, against an exact expansion made with
 // Boost.Multiprecision, and the fixed-point shortcut of the field rounding
 // against the two steps it stands for.
-#include "records/real_digits.h"
+#include "records/conversions/real_digits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <random>
 #include <string>
 
-#include "records/bit_cast.h"
-#include "records/decimal.h"
+#include "records/base/bit_cast.h"
+#include "records/base/decimal.h"
 
 namespace records {
 namespace {

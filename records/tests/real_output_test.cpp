@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/real_output.h"
+#include "records/conversions/real_output.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "records/bit_cast.h"
-#include "records/real_digits.h"
+#include "records/base/bit_cast.h"
+#include "records/conversions/real_digits.h"
 #include "records/reference/real_reference.h"
 
 namespace records {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "records/errors.h"
+#include "records/base/errors.h"
 #include "records/platform.h"
-#include "records/report.h"
+#include "records/run/report.h"
 #include "records/tests/scripted_run.h"
 
 namespace records::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "records/errors.h"
+#include "records/base/errors.h"
 #include "records/tests/scripted_run.h"
 
 namespace records::testing {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "records/real_digits.h"
+#include "records/conversions/real_digits.h"
 
 #include <bit>
 #include <charconv>
 #include <cstdint>
 
-#include "records/bit_cast.h"
-#include "records/decimal.h"
+#include "records/base/bit_cast.h"
+#include "records/base/decimal.h"
 
 namespace records {
 namespace {

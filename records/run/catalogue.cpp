@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/catalogue.h"
+#include "records/run/catalogue.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/unfinished_files.h"
+#include "records/os/unfinished_files.h"
 
 #include <atomic>
 

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Write and read statements: the format state of the one open statement,
-// the record under construction, and what a record becomes on the console.
+// Write and read statements: the format state of the one open statement and
+// the record under construction, which output.cpp sends to the console.
+#include "records/statements/statement.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "records/errors.h"
-#include "records/decimal.h"
-#include "records/format.h"
-#include "records/input_fields.h"
-#include "records/input_line.h"
-#include "records/real_output.h"
-#include "records/records.h"
-#include "records/report.h"
-#include "records/write_all.h"
+#include "records/base/decimal.h"
+#include "records/base/errors.h"
+#include "records/base/failure.h"
+#include "records/conversions/input_fields.h"
+#include "records/conversions/real_output.h"
+#include "records/statements/format.h"
+#include "records/statements/input_line.h"
+#include "records/statements/output.h"
 
 namespace records {
 namespace {
@@ -25,7 +26,6 @@ struct OpenStatement {
   Direction direction = Direction::write;
   bool list_directed = false;
   std::uint16_t number = 0;
-  const Routine* routine = nullptr;
 
   FormatReader format;  // the format's tokens, from the next one on
   FormatToken descriptor{};
@@ -40,7 +40,7 @@ struct OpenStatement {
 
 OpenStatement statement;
 
-[[noreturn]] void fail(int error) { fail_run(error, {true, statement.number, statement.routine}); }
+[[noreturn]] void fail(int error) { fail_run(error, {true, statement.number}); }
 
 // --- Output records ---------------------------------------------------------
 
@@ -50,27 +50,10 @@ void begin_record() {
   statement.length = 0;
 }
 
-// The line control that a record's first character selects on the console.
-std::string_view carriage_control(char first) {
-  switch (first) {
-    case '0': return "\r\n\r\n";
-    case '1': return "\f\r";
-    case '+': return "\r";
-    default: return "\r\n";
-  }
-}
-
-// Sends the record to standard output: its line control, then its text, in
-// one gathered write that the stream may take in pieces.
+// Sends the record to standard output.
 void send_record() {
-  const bool empty = statement.length == 0;
-  const std::string_view control = empty ? "\r\n" : carriage_control(statement.record[0]);
-  const std::string_view text = empty ? "" : std::string_view(statement.record + 1, std::size_t(statement.length - 1));
-  const std::string_view parts[] = {control, text};
-  const std::size_t written = write_all(platform::Stream::output, parts);
-  if (!empty) set_open_line();
-  if (written < control.size()) fail(error::control_refused);
-  if (written < control.size() + text.size()) fail(error::text_refused);
+  const std::string_view record(statement.record, std::size_t(statement.length));
+  if (int error = send_console_record(record); error != 0) fail(error);
 }
 
 // The w columns of the next field; the current column moves past them.
@@ -170,7 +153,6 @@ void finish_format() {
 void begin(const Statement& s, Direction direction) {
   statement.direction = direction;
   statement.number = s.number;
-  statement.routine = current_routine();
   statement.list_directed = !s.format.has_value();
   statement.repeats_left = 0;
   statement.served_data = false;
@@ -250,7 +232,7 @@ void write_real(Real item) {
 }  // namespace
 
 void begin_write(const Statement& s) {
-  set_open_line();
+  open_console_line();
   begin(s, Direction::write);
   begin_record();
 }

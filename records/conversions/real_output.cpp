@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "records/real_output.h"
+#include "records/conversions/real_output.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "records/real_digits.h"
+#include "records/conversions/real_digits.h"
 
 namespace records {
 namespace {

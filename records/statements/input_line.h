@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "records/records.h"
+#include "records/statements/statement.h"
 
 namespace records {
 

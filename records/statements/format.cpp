@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "records/format.h"
+#include "records/statements/format.h"
 
 #include <array>
 #include <cstring>
 
-#include "records/errors.h"
+#include "records/base/errors.h"
 
 namespace records {
 namespace {

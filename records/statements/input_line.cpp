@@ -10,11 +10,11 @@
 // consumed, even if the run is killed between them. Anything else (terminal,
 // pipe, device) is read one byte at a time, since what has been read cannot
 // be given back there.
-#include "records/input_line.h"
+#include "records/statements/input_line.h"
 
 #include <cstddef>
 
-#include "records/errors.h"
+#include "records/base/errors.h"
 #include "records/platform.h"
 
 namespace records {

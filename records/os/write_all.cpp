@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "records/write_all.h"
+#include "records/os/write_all.h"
 
 #include <algorithm>
 

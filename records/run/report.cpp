@@ -1,38 +1,30 @@
 // SPDX-License-Identifier: MIT
 // The ends of a run: the failure report, the stop, the break key, and the
 // start that prepares them.
-#include "records/report.h"
+#include "records/run/report.h"
 
-#include <csignal>
 #include <cstdlib>
 
-#include "records/catalogue.h"
-#include "records/decimal.h"
-#include "records/errors.h"
-#include "records/input_line.h"
+#include "records/base/decimal.h"
+#include "records/base/errors.h"
+#include "records/base/failure.h"
+#include "records/os/unfinished_files.h"
+#include "records/os/write_all.h"
 #include "records/platform.h"
-#include "records/unfinished_files.h"
-#include "records/write_all.h"
+#include "records/run/catalogue.h"
+#include "records/run/routine.h"
+#include "records/statements/input_line.h"
+#include "records/statements/output.h"
 
 namespace records {
 namespace {
 
 using platform::Stream;
 
-// Read by the break handler, so a plain flag of the signal-safe type.
-volatile std::sig_atomic_t console_line_open = 0;
-
 constexpr std::string_view crlf = "\r\n";
 
 void write_error(std::initializer_list<std::string_view> parts) noexcept {
   (void)write_all(Stream::error, {parts.begin(), parts.size()});
-}
-
-void close_console_line() noexcept {
-  if (console_line_open) {
-    (void)write_all(Stream::output, {&crlf, 1});
-    console_line_open = 0;
-  }
 }
 
 // The break key. Signal handlers, so only async-signal-safe means: the
@@ -46,7 +38,7 @@ void on_break(int) {
   system.arm_break_timer(break_time_limit_ms, on_break_timer);
   remove_unfinished_files();
   write_error({"\r\nExecution terminated because of CTRL-BREAK\r\n"});
-  if (console_line_open) (void)write_all(Stream::output, {&crlf, 1});
+  close_console_line();
   system.exit_from_signal(exit_break);
 }
 
@@ -70,11 +62,9 @@ void write_call_chain(const Routine* failing) noexcept {
 
 }  // namespace
 
-void set_open_line() noexcept { console_line_open = 1; }
-
-void fail_run(int error, FailureSite site) {
+void report_failure(int error, FailureSite site) {
   char number[24], code[24];  // decimal_text buffers
-  const Routine* failing = site.routine;
+  const Routine* failing = current_routine();
   std::string_view name = failing ? failing->name() : std::string_view("        ");
   if (site.in_statement) {
     write_error({crlf, "Error at line ", decimal_text(site.statement_number, number), " in ", name, "  Error number ",
@@ -116,10 +106,10 @@ void stop_with_message(std::string_view message, int code) {
 // Also the start of a fresh run for a test that runs several in one process:
 // the console line is closed and unit 5 unbound.
 void start_records() {
-  console_line_open = 0;
+  forget_console_line();
   prepare_input();
   platform::Platform& system = platform::current();
-  if (!system.has_floating_point_unit()) fail_run(error::no_fpu, {false, 0, current_routine()});
+  if (!system.has_floating_point_unit()) fail_run(error::no_fpu, {false, 0});
   system.set_floating_point_control();
   // A refused write shows as a failed call and ends in the failure report.
   system.ignore_output_signals();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Conversion of input fields: I, F and A.
-#include "records/errors.h"
-#include "records/input_fields.h"
+#include "records/base/errors.h"
+#include "records/conversions/input_fields.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +12,9 @@
 #include <limits>
 #include <optional>
 
-#include "records/bit_cast.h"
-#include "records/decimal.h"
-#include "records/scan.h"
+#include "records/base/bit_cast.h"
+#include "records/base/decimal.h"
+#include "records/conversions/scan.h"
 
 namespace records {
 namespace {

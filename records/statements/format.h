@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "records/scan.h"
+#include "records/conversions/scan.h"
 
 namespace records {
 
