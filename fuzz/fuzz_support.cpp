@@ -80,7 +80,6 @@ void reset_streams(const OutputPlan& output, Calls calls) {
   }
   s.output.kept_calls = calls == Calls::kept ? calls_kept : 0;
   report_before_call.clear();
-  s.catalogues_opened.clear();
   plan = output;
 }
 bool output_calls(std::span<const WriteCall>& calls) {
@@ -114,7 +113,6 @@ std::string_view unread_input() {
 }
 
 void set_catalogue(std::optional<std::string_view> bytes) {
-  system().catalogues_opened.clear();
   system().catalogues[VELM_MESSAGES_FILE] = {velm::test::ScriptedCatalogue::Kind::file,
                                              bytes ? std::string(*bytes) : project_catalogue};
 }
@@ -133,6 +131,11 @@ void prepare_run() {
   platform.environment_variables[records::messages_variable] = VELM_MESSAGES_FILE;
   platform.set_floating_point_control();
   platform.output.plan = take_output;
+  // Every allocation an input makes must be freed within it: an input that
+  // ends with more allocations than frees is run again to look for a leak.
+  // The log of catalogue paths would keep one string from each report to
+  // the next input.
+  platform.log_catalogues = false;
   platform.output.bytes.reserve(output_capacity);
   platform.error.bytes.reserve(output_capacity);
   platform.output.calls.reserve(calls_kept);

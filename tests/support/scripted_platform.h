@@ -153,6 +153,7 @@ class ScriptedPlatform final : public platform::Platform {
   std::string executable_dir;  // with its trailing '/'; empty: unknown
   std::map<std::string, ScriptedCatalogue, std::less<>> catalogues;
   std::vector<std::string> catalogues_opened;  // every path asked for, in order
+  bool log_catalogues = true;                  // false: catalogues_opened stays empty
   int open_catalogues = 0;                     // opened and not yet closed
 
   // The files by path; the file calls in order ("create P", "open P",
