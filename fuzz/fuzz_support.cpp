@@ -23,6 +23,10 @@ velm::test::ScriptedPlatform* scripted = nullptr;
 std::vector<bool> report_before_call;
 std::vector<WriteCall> kept_calls;
 std::string project_catalogue;
+// How standard output takes its bytes for the current run; read by
+// take_output, which prepare_run installs once as the stream's plan, so that
+// no reset makes a new one.
+OutputPlan plan;
 
 velm::test::ScriptedPlatform& system() {
   if (scripted == nullptr) fail_check("prepare_run was not called", __FILE__, __LINE__);
@@ -48,6 +52,16 @@ bool take_number(std::string_view& text, int& value, bool sign) {
   return true;
 }
 
+velm::test::WriteStep take_output(const velm::test::WriteOffer& offer) {
+  using velm::test::WriteStep;
+  if (report_before_call.size() < scripted->output.kept_calls)
+    report_before_call.push_back(!scripted->error.bytes.empty());
+  if (plan.interrupt_call != 0 && offer.call == std::size_t(plan.interrupt_call)) return WriteStep::interrupted();
+  const std::size_t room = plan.accept_bytes > offer.taken ? plan.accept_bytes - offer.taken : 0;
+  if (room == 0) return WriteStep::refused(ENOSPC);
+  return WriteStep::at_most(plan.chunk_bytes != 0 ? std::min(room, plan.chunk_bytes) : room);
+}
+
 }  // namespace
 
 int run_until_exit(void (*body)(void*), void* context) {
@@ -64,21 +78,10 @@ void reset_streams(const OutputPlan& output, Calls calls) {
     stream->kept_bytes = output_capacity;
     stream->kept_calls = 0;
   }
-  const std::size_t kept = calls == Calls::kept ? calls_kept : 0;
-  s.output.kept_calls = kept;
+  s.output.kept_calls = calls == Calls::kept ? calls_kept : 0;
   report_before_call.clear();
-  s.catalogues_opened.clear();
-  s.output.plan = [output, kept](const velm::test::WriteOffer& offer) {
-    using velm::test::WriteStep;
-    const std::size_t call = offer.call, taken = offer.taken;
-    if (report_before_call.size() < kept) report_before_call.push_back(!scripted->error.bytes.empty());
-    if (output.interrupt_call != 0 && call == std::size_t(output.interrupt_call)) return WriteStep::interrupted();
-    const std::size_t room = output.accept_bytes > taken ? output.accept_bytes - taken : 0;
-    if (room == 0) return WriteStep::refused(ENOSPC);
-    return WriteStep::at_most(output.chunk_bytes != 0 ? std::min(room, output.chunk_bytes) : room);
-  };
+  plan = output;
 }
-
 bool output_calls(std::span<const WriteCall>& calls) {
   const velm::test::ScriptedPlatform& s = system();
   kept_calls.clear();
@@ -93,7 +96,10 @@ std::string_view standard_error_bytes() { return system().error.bytes; }
 
 void set_standard_input(std::span<const std::uint8_t> bytes, bool regular_file) {
   velm::test::ScriptedInput& in = system().input;
+  // A fresh input, its buffer kept for the next one.
+  std::string buffer = std::move(in.bytes);
   in = {};
+  in.bytes = std::move(buffer);
   in.bytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   in.kind = regular_file ? records::platform::InputKind::regular_file : records::platform::InputKind::stream;
   records::prepare_input();
@@ -107,7 +113,6 @@ std::string_view unread_input() {
 }
 
 void set_catalogue(std::optional<std::string_view> bytes) {
-  system().catalogues_opened.clear();
   system().catalogues[VELM_MESSAGES_FILE] = {velm::test::ScriptedCatalogue::Kind::file,
                                              bytes ? std::string(*bytes) : project_catalogue};
 }
@@ -125,6 +130,12 @@ void prepare_run() {
   set_catalogue(std::nullopt);
   platform.environment_variables[records::messages_variable] = VELM_MESSAGES_FILE;
   platform.set_floating_point_control();
+  platform.output.plan = take_output;
+  // Every allocation an input makes must be freed within it: an input that
+  // ends with more allocations than frees is run again to look for a leak.
+  // The log of catalogue paths would keep one string from each report to
+  // the next input.
+  platform.log_catalogues = false;
   platform.output.bytes.reserve(output_capacity);
   platform.error.bytes.reserve(output_capacity);
   platform.output.calls.reserve(calls_kept);

@@ -15,8 +15,9 @@
 // in a well-formed failure report with a number of the record layer; for the
 // statements 0 to 4, each outcome must also be the one that follows from the
 // lines of the input, and the line must be consumed exactly up to its end.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
@@ -37,6 +38,14 @@ struct Items {
   char record[records::max_record_length];
 };
 Items items;
+
+// What the statement must see and store, made afresh for each statement in
+// buffers that last the fuzz run.
+struct Oracle {
+  char field[records::max_record_length];
+  char text[records::max_record_length];
+};
+Oracle oracle;
 
 // --- The lines of standard input -------------------------------------------
 
@@ -79,12 +88,17 @@ void check_report(int exit_code, int error) {
 }
 
 void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
-  std::string format = std::string("(") + d.letter + std::to_string(d.width);
-  if (d.letter == 'F') format += "." + std::to_string(d.decimals);
-  format += ")";
+  char format_text[24];
+  const int format_length = d.letter == 'F'
+                                ? std::snprintf(format_text, sizeof format_text, "(F%d.%d)", d.width, d.decimals)
+                                : std::snprintf(format_text, sizeof format_text, "(%c%d)", d.letter, d.width);
+  const std::string_view format(format_text, std::size_t(format_length));
   char* const text = items.record + (sizeof items.record - d.text_length);
+  const std::span<char> expected_text(oracle.text, d.text_length);
+  const std::span<char> field_columns(oracle.field, std::size_t(d.width));
+  const std::string_view field(field_columns.data(), field_columns.size());
   auto statement = [&] {
-    records::begin_read({statement_number, records::default_unit, std::string_view(format)});
+    records::begin_read({statement_number, records::default_unit, format});
     if (d.letter == 'I') records::transfer_integer(items.integer[0]);
     else if (d.letter == 'F') records::transfer_real(items.real[0]);
     else records::transfer_text(std::span<char>(text, d.text_length));
@@ -98,11 +112,11 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
     const Line line = take_line(input, pos);
     // The field as the statement must see it: its columns of the line,
     // blanks beyond the line's end.
-    std::string field(std::size_t(d.width), ' ');
-    if (line.outcome == 0) line.text.substr(0, field.size()).copy(field.data(), field.size());
+    std::fill(field_columns.begin(), field_columns.end(), ' ');
+    if (line.outcome == 0) line.text.substr(0, field.size()).copy(field_columns.data(), field.size());
     std::int32_t integer = 0x5A5A5A5A;
     float real = -12345.5f;
-    std::string expected_text(d.text_length, '#');
+    std::fill(expected_text.begin(), expected_text.end(), '#');
     int expected = line.outcome;
     if (expected == 0) {
       if (d.letter == 'I') expected = records::read_integer_field(field, integer);
@@ -120,7 +134,7 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
       // The item keeps its value.
       FUZZ_CHECK(items.integer[0] == 0x5A5A5A5A);
       FUZZ_CHECK(std::memcmp(&items.real[0], &real, sizeof real) == 0);
-      FUZZ_CHECK(std::string_view(text, d.text_length) == std::string(d.text_length, '#'));
+      FUZZ_CHECK(std::all_of(text, text + d.text_length, [](char c) { return c == '#'; }));
       // Nothing beyond the line is consumed (after 3023 nothing is left;
       // how much of a line beyond the longest record is consumed is open).
       if (line.outcome != 3024) {
@@ -134,7 +148,7 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
     FUZZ_CHECK(velm::fuzz::standard_error_bytes().empty());
     if (d.letter == 'I') FUZZ_CHECK(items.integer[0] == integer);
     else if (d.letter == 'F') FUZZ_CHECK(std::memcmp(&items.real[0], &real, sizeof real) == 0);
-    else FUZZ_CHECK(std::string_view(text, d.text_length) == expected_text);
+    else FUZZ_CHECK(std::memcmp(text, expected_text.data(), d.text_length) == 0);
     pos = line.next;
   }
 }
@@ -146,13 +160,14 @@ void run_own(std::string_view rest, bool regular_file) {
   if (format_end == std::string_view::npos) return;
   std::size_t kinds_end = rest.find('\n', format_end + 1);
   if (kinds_end == std::string_view::npos) return;
-  const std::string format(rest.substr(0, format_end));
-  const std::string kinds(rest.substr(format_end + 1, std::min<std::size_t>(kinds_end - format_end - 1, most_items)));
+  const std::string_view format = rest.substr(0, format_end);
+  const std::string_view kinds =
+      rest.substr(format_end + 1, std::min<std::size_t>(kinds_end - format_end - 1, most_items));
   const std::string_view input = rest.substr(kinds_end + 1);
   velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}, regular_file);
 
   auto statement = [&] {
-    records::begin_read({statement_number, records::default_unit, std::string_view(format)});
+    records::begin_read({statement_number, records::default_unit, format});
     for (std::size_t i = 0; i < kinds.size(); ++i) {
       switch (kinds[i]) {
         case 'i': records::transfer_integer(items.integer[i]); break;

@@ -34,39 +34,49 @@ struct Item {
   char kind;  // 'i', 'r', 't' or 'c'
   std::int32_t integer = 0;
   float real = 0;
-  std::string text;
+  std::size_t text_at = 0, text_size = 0;  // a text item's place in item_texts
 };
 
-std::vector<Item> parse_items(std::string_view lines) {
-  std::vector<Item> list;
+// The items of the current input and their texts, in buffers that last the
+// fuzz run.
+std::vector<Item> items;
+std::string item_texts;
+std::string number_text;  // one number's digits, ended by a NUL for strtoll and strtof
+
+void parse_items(std::string_view lines) {
+  items.clear();
+  item_texts.clear();
   while (!lines.empty()) {
     std::size_t end = lines.find('\n');
     std::string_view line = lines.substr(0, end);
     lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
     if (line.empty()) continue;
-    Item item;
-    item.kind = line[0];
-    const std::string value(line.substr(1));
+    Item item{line[0]};
+    const std::string_view value = line.substr(1);
+    number_text.assign(value);
     switch (line[0]) {
       case 'i': {
-        long long v = std::strtoll(value.c_str(), nullptr, 10);
+        long long v = std::strtoll(number_text.c_str(), nullptr, 10);
         item.integer = std::int32_t(std::max<long long>(INT32_MIN, std::min<long long>(INT32_MAX, v)));
         break;
       }
-      case 'r': item.real = std::strtof(value.c_str(), nullptr); break;
+      case 'r': item.real = std::strtof(number_text.c_str(), nullptr); break;
       case 'x': {
-        std::uint32_t bits = std::uint32_t(std::strtoul(value.c_str(), nullptr, 16));
+        std::uint32_t bits = std::uint32_t(std::strtoul(number_text.c_str(), nullptr, 16));
         std::memcpy(&item.real, &bits, sizeof bits);
         item.kind = 'r';
         break;
       }
       case 't':
-      case 'c': item.text = value; break;
+      case 'c':
+        item.text_at = item_texts.size();
+        item.text_size = value.size();
+        item_texts.append(value);
+        break;
       default: continue;
     }
-    list.push_back(std::move(item));
+    items.push_back(item);
   }
-  return list;
 }
 
 // A record that the first run sent: where it begins in the output and how
@@ -87,29 +97,30 @@ struct Run {
 };
 
 // With Calls::kept, also where each record begins: the reference run on a
-// stream that takes every call whole.
-Run run_statement(const records::Statement& s, std::vector<Item>& list, const velm::fuzz::OutputPlan& plan,
-                  velm::fuzz::Calls kept) {
+// stream that takes every call whole. `run` keeps its buffers from one input
+// to the next.
+void run_statement(const records::Statement& s, const velm::fuzz::OutputPlan& plan, velm::fuzz::Calls kept, Run& run) {
   auto body = [&] {
     records::begin_write(s);
-    for (Item& item : list) {
+    for (Item& item : items) {
+      char* const text = item_texts.data() + item.text_at;
       switch (item.kind) {
         case 'i': records::transfer_integer(item.integer); break;
         case 'r': records::transfer_real(item.real); break;
-        case 't': records::transfer_text(std::span<char>(item.text)); break;
-        case 'c': records::transfer_text(std::string_view(item.text)); break;
+        case 't': records::transfer_text(std::span<char>(text, item.text_size)); break;
+        case 'c': records::transfer_text(std::string_view(text, item.text_size)); break;
       }
     }
     records::end_statement();
   };
   velm::fuzz::reset_streams(plan, kept);
-  Run run;
   run.exit_code = velm::fuzz::run_until_exit(body);
   run.output = velm::fuzz::standard_output_bytes();
   run.report = velm::fuzz::standard_error_bytes();
   run.complete = run.output.size() < velm::fuzz::output_capacity;
   run.record_bytes = run.output.size();
-  if (kept == velm::fuzz::Calls::not_kept) return run;
+  run.sent.clear();
+  if (kept == velm::fuzz::Calls::not_kept) return;
   std::span<const velm::fuzz::WriteCall> calls;
   run.complete = velm::fuzz::output_calls(calls) && run.complete;
   // On a stream that takes every call whole, each call is one record, and
@@ -121,7 +132,6 @@ Run run_statement(const records::Statement& s, std::vector<Item>& list, const ve
     }
     run.sent.push_back({call.offset, call.first_part});
   }
-  return run;
 }
 
 bool write_error(int error) {
@@ -167,16 +177,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::size_t format_end = text.find('\n');
-  const std::string format(text.substr(0, format_end));
-  std::vector<Item> list = parse_items(format_end == std::string_view::npos ? "" : text.substr(format_end + 1));
+  const std::string_view format = text.substr(0, format_end);
+  parse_items(format_end == std::string_view::npos ? "" : text.substr(format_end + 1));
   const records::Statement s{statement_number, unit,
                              format == "-" ? std::nullopt : std::optional<std::string_view>(format)};
 
-  const Run first = run_statement(s, list, {}, velm::fuzz::Calls::kept);
+  static Run first, planned;
+  run_statement(s, {}, velm::fuzz::Calls::kept, first);
   const int first_error = check_end(first);
   FUZZ_CHECK(first_error != 3032 && first_error != 3033);
 
-  const Run planned = run_statement(s, list, plan, velm::fuzz::Calls::not_kept);
+  run_statement(s, plan, velm::fuzz::Calls::not_kept, planned);
   const int planned_error = check_end(planned);
   if (!first.complete || !planned.complete) return 0;
 

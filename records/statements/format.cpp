@@ -125,17 +125,27 @@ FormatToken next_format_token(Cursor& f) noexcept {
   }
 }
 
-int check_format(std::string_view format) noexcept {
+namespace {
+
+// check_format, which also counts the tokens up to the closing parenthesis.
+int check_and_count(std::string_view format, std::size_t& count) noexcept {
   const FormatStart start = format_start(format);
   if (start.error != 0) return start.error;
   Cursor f{format, start.position};
-  for (;;) {
+  for (count = 1;; ++count) {
     const FormatToken t = next_format_token(f);
     if (t.kind == FormatToken::Kind::error) return t.value;
     if (t.kind == FormatToken::Kind::close) break;
   }
   f.skip_blanks();
   return f.at_end() ? 0 : error::bad_format;
+}
+
+}  // namespace
+
+int check_format(std::string_view format) noexcept {
+  std::size_t count = 0;
+  return check_and_count(format, count);
 }
 
 // --- Formats kept for the run -----------------------------------------------
@@ -164,12 +174,9 @@ struct KeptFormats {
 // that no format reaches are never touched.
 constinit KeptFormats kept;
 
-// Scans a checked format into the kept tokens; false when it does not fit.
-bool keep(std::string_view format, std::span<const FormatToken>& tokens) {
-  std::size_t count = 0;
-  Cursor f{format, format_start(format).position};
-  for (FormatToken t; (t = next_format_token(f)).kind != FormatToken::Kind::close;) ++count;
-  ++count;  // the closing parenthesis
+// Scans a checked format of `count` tokens into the kept tokens; false when
+// it does not fit.
+bool keep(std::string_view format, std::size_t count, std::span<const FormatToken>& tokens) {
   if (format.size() > kept.text.size() || count > kept.token.size()) return false;
   if (kept.entries == kept.entry.size() || kept.text_used + format.size() > kept.text.size() ||
       kept.tokens_used + count > kept.token.size()) {
@@ -203,9 +210,10 @@ bool find_kept(std::string_view format, std::span<const FormatToken>& tokens) {
 
 FormatReader::FormatReader(std::string_view format) noexcept : text_{format} {
   if (find_kept(format, tokens_)) return;
-  error_ = check_format(format);
+  std::size_t count = 0;
+  error_ = check_and_count(format, count);
   if (error_ != 0) return;
-  if (!keep(format, tokens_)) start_ = text_.at = format_start(format).position;
+  if (!keep(format, count, tokens_)) start_ = text_.at = format_start(format).position;
 }
 
 FormatToken FormatReader::next() noexcept {

@@ -161,7 +161,7 @@ std::size_t ScriptedPlatform::executable_directory(std::span<char> out) noexcept
 
 platform::CatalogueOpen ScriptedPlatform::open_catalogue(const char* path) noexcept {
   using Open = platform::CatalogueOpen;
-  catalogues_opened.push_back(path);
+  if (log_catalogues) catalogues_opened.push_back(path);
   const auto it = catalogues.find(path);
   if (it == catalogues.end()) return {Open::Status::absent, -1};
   switch (it->second.kind) {

@@ -148,10 +148,12 @@ class ScriptedPlatform final : public platform::Platform {
   ScriptedInput input;
   ScriptedStream output, error;
 
-  std::map<std::string, std::string> environment_variables;
+  // Looked up by the C strings the layer passes, without a copy of each.
+  std::map<std::string, std::string, std::less<>> environment_variables;
   std::string executable_dir;  // with its trailing '/'; empty: unknown
-  std::map<std::string, ScriptedCatalogue> catalogues;
+  std::map<std::string, ScriptedCatalogue, std::less<>> catalogues;
   std::vector<std::string> catalogues_opened;  // every path asked for, in order
+  bool log_catalogues = true;                  // false: catalogues_opened stays empty
   int open_catalogues = 0;                     // opened and not yet closed
 
   // The files by path; the file calls in order ("create P", "open P",
