@@ -238,6 +238,30 @@ std::vector<Dyadic> magnitude_row_sums(FloatMatrix M) {
   return combine(M, right_of(ones), {Form::Addend::none, 1, true, {}}).elements;
 }
 
+// Each row's magnitudes brought to the least exponent among them and
+// added as integers.
+std::vector<Dyadic> magnitude_row_sums(const DyadicMatrix& M) {
+  std::vector<Dyadic> out(std::size_t(M.rows));
+  Integer term;
+  for (int i = 0; i < M.rows; ++i) {
+    long base = LONG_MAX;
+    for (int j = 0; j < M.columns; ++j)
+      if (!is_zero(M(i, j))) base = std::min(base, M(i, j).exponent);
+    if (base == LONG_MAX) continue;
+    Dyadic& sum = out[std::size_t(i)];
+    sum.exponent = base;
+    for (int j = 0; j < M.columns; ++j) {
+      const Dyadic& v = M(i, j);
+      if (is_zero(v)) continue;
+      term = v.mantissa;
+      if (term.sign() < 0) term.backend().negate();
+      term <<= unsigned(v.exponent - base);
+      sum.mantissa += term;
+    }
+  }
+  return out;
+}
+
 std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
                                       std::span<const Dyadic> v) {
   // Every |v_j| 2^scale[j] as a whole multiple of 2^base.

@@ -60,6 +60,8 @@ DyadicMatrix exact_product(FloatMatrix X, const DyadicMatrix& V, bool magnitudes
 // sum_j |M(i, j)| for every row i, exactly: the row sums whose largest is
 // ||M||, for the stored matrix and the computed inverse alike.
 std::vector<Dyadic> magnitude_row_sums(FloatMatrix M);
+// The same for an exact matrix: ||I - X^ A|| from E.
+std::vector<Dyadic> magnitude_row_sums(const DyadicMatrix& M);
 
 // sum_j |M(i, first + j)| 2^scale[j] |v_j| for every row i, exactly, with
 // j < v.size() == scale.size(). After the elimination of [S A | I | S B]
