@@ -243,7 +243,7 @@ void inverse_figures(Exacts& s, Assessment& out) {
       out.correctly_rounded[std::size_t(j * n + i)] = quotient_to_single(Y, s.d);
     }
   out.error[0] = quotient(largest(magnitude_row_sums(gaps)), largest(s.inverse_row_sums));
-  out.residual = quotient(largest(magnitude_row_sums(exact_identity_minus_product(s.A, s.X))), one);
+  out.residual = quotient(largest(identity_minus_product_row_sums(s.A, s.X)), one);
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ Assessment assess(const StoredSystem& system, bool singular) {
   if (inverse_finite) {
     s.X = X;
     out.from_inverse = quotient(A_norm * largest(magnitude_row_sums(s.X)), one);
-    s.E_norm = largest(magnitude_row_sums(exact_identity_minus_product(s.X, s.A)));
+    s.E_norm = largest(identity_minus_product_row_sums(s.X, s.A));
   }
   if (m == 0) {
     inverse_figures(s, out);

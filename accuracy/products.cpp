@@ -9,6 +9,8 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "accuracy/digits.h"
 
@@ -98,6 +100,7 @@ struct Form {
   std::int32_t product_sign = 1;  // 1: + X V, -1: - X V
   bool magnitudes = false;
   std::optional<FloatMatrix> C;
+  bool row_sums = false;  // the row sums of the elements' magnitudes, not the elements
 };
 
 // The fixed-point sum of one element: digit l weighs 2^(base + 26 l).
@@ -122,6 +125,13 @@ class Accumulator {
     if (++terms_ % 4096 == 0) carry();
   }
   Dyadic value() { return {integer_from_digits(digits_), long(base_)}; }
+  // Adds the magnitude of the sum to `total`, digits of the same weights
+  // (as many, from the same base), each below 2^26 from one sum.
+  void add_magnitude_to(std::span<std::int64_t> total) {
+    take_carries(digits_);
+    for (std::size_t l = 0; l < digits_.size(); ++l) total[l] += digits_[l];
+  }
+  std::size_t size() const { return digits_.size(); }
 
  private:
   void carry() {
@@ -149,15 +159,14 @@ DyadicMatrix combine(FloatMatrix X, const Right& V, const Form& form) {
       largest[std::size_t(i)] = std::max(largest[std::size_t(i)], p.exponent);
     }
 
-  DyadicMatrix out{rows, columns, {}};
-  out.elements.reserve(std::size_t(rows) * std::size_t(columns));
+  DyadicMatrix out{rows, form.row_sums ? 1 : columns, {}};
+  out.elements.reserve(std::size_t(rows) * std::size_t(out.columns));
   Accumulator sum;
+  std::vector<std::int64_t> total;  // a row's sum of magnitudes
   for (int i = 0; i < rows; ++i) {
     const Piece* row = x.data() + std::size_t(i) * std::size_t(inner);
-    for (int j = 0; j < columns; ++j) {
-      Piece addend;
-      if (form.addend == Form::Addend::matrix) addend = piece((*form.C)(i, j));
-      if (form.addend == Form::Addend::identity && i == j) addend = {1, 0};
+    // The exponents' range of element (i, j); for row sums, of the row.
+    auto range = [&](int j, Piece addend) {
       const bool products = least[std::size_t(i)] != INT_MAX && V.least[std::size_t(j)] != INT_MAX;
       int base = addend.mantissa != 0 ? addend.exponent : INT_MAX;
       int top = addend.mantissa != 0 ? addend.exponent : INT_MIN;
@@ -165,10 +174,36 @@ DyadicMatrix combine(FloatMatrix X, const Right& V, const Form& form) {
         base = std::min(base, least[std::size_t(i)] + V.least[std::size_t(j)]);
         top = std::max(top, largest[std::size_t(i)] + V.largest[std::size_t(j)]);
       }
-      if (base == INT_MAX) {
+      return std::pair{base, top};
+    };
+    auto addend_of = [&](int j) {
+      if (form.addend == Form::Addend::matrix) return piece((*form.C)(i, j));
+      if (form.addend == Form::Addend::identity && i == j) return Piece{1, 0};
+      return Piece{};
+    };
+    int row_base = INT_MAX, row_top = INT_MIN;
+    if (form.row_sums) {
+      for (int j = 0; j < columns; ++j) {
+        const auto [base, top] = range(j, addend_of(j));
+        row_base = std::min(row_base, base);
+        row_top = std::max(row_top, top);
+      }
+      if (row_base == INT_MAX) {
         out.elements.emplace_back();
         continue;
       }
+      sum.start(row_base, row_top);
+      total.assign(sum.size() + 1, 0);
+    }
+    for (int j = 0; j < columns; ++j) {
+      const Piece addend = addend_of(j);
+      const bool products = least[std::size_t(i)] != INT_MAX && V.least[std::size_t(j)] != INT_MAX;
+      auto [base, top] = range(j, addend);
+      if (base == INT_MAX) {
+        if (!form.row_sums) out.elements.emplace_back();
+        continue;
+      }
+      if (form.row_sums) std::tie(base, top) = std::pair{row_base, row_top};
       sum.start(base, top);
       if (addend.mantissa != 0)
         sum.add(form.magnitudes ? std::abs(addend.mantissa) : addend.mantissa, 1, addend.exponent);
@@ -184,8 +219,10 @@ DyadicMatrix combine(FloatMatrix X, const Right& V, const Form& form) {
           }
         }
       }
-      out.elements.push_back(sum.value());
+      if (form.row_sums) sum.add_magnitude_to(total);
+      else out.elements.push_back(sum.value());
     }
+    if (form.row_sums) out.elements.push_back({integer_from_digits(total), long(row_base)});
   }
   return out;
 }
@@ -223,6 +260,10 @@ DyadicMatrix exact_residual(FloatMatrix C, FloatMatrix X, FloatMatrix A) {
 
 DyadicMatrix exact_identity_minus_product(FloatMatrix X, FloatMatrix A) {
   return combine(X, right_of(A), {Form::Addend::identity, -1, false, {}});
+}
+
+std::vector<Dyadic> identity_minus_product_row_sums(FloatMatrix X, FloatMatrix A) {
+  return combine(X, right_of(A), {Form::Addend::identity, -1, false, {}, true}).elements;
 }
 
 DyadicMatrix exact_magnitude_sum(FloatMatrix C, FloatMatrix X, FloatMatrix A) {

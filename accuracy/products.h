@@ -49,6 +49,10 @@ DyadicMatrix exact_residual(FloatMatrix C, FloatMatrix X, FloatMatrix A);
 // the computed inverse proves a bound.
 DyadicMatrix exact_identity_minus_product(FloatMatrix X, FloatMatrix A);
 
+// The row sums of |I - X A|, exactly, without the elements: the largest is
+// ||E|| for E = I - X^ A (or ||I - A X^||).
+std::vector<Dyadic> identity_minus_product_row_sums(FloatMatrix X, FloatMatrix A);
+
 // |C| + |X| |A| exactly: with C = B, X = A and A = x^, the scale
 // |b| + |A| |x^| of the componentwise backward error.
 DyadicMatrix exact_magnitude_sum(FloatMatrix C, FloatMatrix X, FloatMatrix A);

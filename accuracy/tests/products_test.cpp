@@ -105,6 +105,19 @@ TEST(ExactProducts, MatchSumsOfFractions) {
     for (int k = 0; k < 6; ++k) sum += abs(at(X, i, k));
     EXPECT_EQ(rational(sums[std::size_t(i)]), sum) << "row sum " << i;
   }
+  // Row sums of magnitudes of exact values, of either sign and spread
+  // exponents, and of I - S S without its elements.
+  const std::vector<Dyadic> R_sums = magnitude_row_sums(R);
+  const std::vector<Dyadic> E_sums = identity_minus_product_row_sums(S.view(), S.view());
+  ASSERT_EQ(R_sums.size(), 6u);
+  ASSERT_EQ(E_sums.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    Rational R_sum = 0, E_sum = 0;
+    for (int j = 0; j < 2; ++j) R_sum += abs(rational(R(i, j)));
+    for (int j = 0; j < 6; ++j) E_sum += abs(Rational(i == j ? 1 : 0) - dot(S, S, i, j, false));
+    EXPECT_EQ(rational(R_sums[std::size_t(i)]), R_sum) << "exact row sum " << i;
+    EXPECT_EQ(rational(E_sums[std::size_t(i)]), E_sum) << "row sum of I - S S " << i;
+  }
 }
 
 TEST(ExactProducts, ZeroAndEmptyRowsGiveZero) {
@@ -116,6 +129,11 @@ TEST(ExactProducts, ZeroAndEmptyRowsGiveZero) {
   const DyadicMatrix P = exact_identity_minus_product(X.view(), A.view());
   expect_matrix(
       P, 2, 2, [](int i, int j) { return Rational(i == j) - Rational(i == 1 && j == 1 ? 3 : 0); }, "I - X A");
+  // Row 0 of X is all 0: its row of I - X A is the identity's.
+  const std::vector<Dyadic> sums = identity_minus_product_row_sums(X.view(), A.view());
+  ASSERT_EQ(sums.size(), 2u);
+  EXPECT_EQ(rational(sums[0]), 1);
+  EXPECT_EQ(rational(sums[1]), 2);
 }
 
 TEST(MagnitudeProduct, ScalesColumnsAndTakesMagnitudes) {
