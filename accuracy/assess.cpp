@@ -87,7 +87,8 @@ Eliminated eliminate(FloatMatrix A, FloatMatrix B) {
     m(i, e.n + i) = 1;
     for (int l = 0; l < B.columns; ++l) m(i, 2 * e.n + l) = whole(B(i, l), s);
   }
-  const Elimination elimination(m);
+  // Every figure is a quotient of the results by d: any common factor does.
+  const Elimination elimination(m, Denominator::any);
   e.rank = elimination.rank();
   e.determinant = elimination.determinant();
   return e;
