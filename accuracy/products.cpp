@@ -39,19 +39,24 @@ Piece piece(float f) {
 // The right operand of a product: element (k, j) as the pieces
 // pieces[start[j * rows + k]] to pieces[start[j * rows + k + 1]], all of
 // one sign, whose sum is the element; and the least and largest exponent
-// of every column's pieces.
+// of every column's pieces that are not 0. A dense operand (a float
+// matrix) has one piece per element instead, 0 for 0, element (k, j) at
+// pieces[j * rows + k], and no starts.
 struct Right {
   int rows = 0;
   int columns = 0;
+  bool dense = false;
   std::vector<Piece> pieces;
   std::vector<std::size_t> start;
   std::vector<int> least;
   std::vector<int> largest;
 
-  void close_column(int j) {
+  // The exponents' range of the pieces from `first` on, column j's.
+  void close_column(std::size_t first) {
     least.push_back(INT_MAX);
     largest.push_back(INT_MIN);
-    for (std::size_t p = start[std::size_t(j) * std::size_t(rows)]; p < pieces.size(); ++p) {
+    for (std::size_t p = first; p < pieces.size(); ++p) {
+      if (pieces[p].mantissa == 0) continue;
       least.back() = std::min(least.back(), pieces[p].exponent);
       largest.back() = std::max(largest.back(), pieces[p].exponent);
     }
@@ -59,23 +64,22 @@ struct Right {
 };
 
 Right right_of(FloatMatrix A) {
-  Right r{A.rows, A.columns, {}, {}, {}, {}};
+  Right r{A.rows, A.columns, true, {}, {}, {}, {}};
+  r.pieces.reserve(std::size_t(A.rows) * std::size_t(A.columns));
   for (int j = 0; j < A.columns; ++j) {
-    for (int k = 0; k < A.rows; ++k) {
-      r.start.push_back(r.pieces.size());
-      if (A(k, j) != 0.0f) r.pieces.push_back(piece(A(k, j)));
-    }
-    r.close_column(j);
+    const std::size_t first = r.pieces.size();
+    for (int k = 0; k < A.rows; ++k) r.pieces.push_back(piece(A(k, j)));
+    r.close_column(first);
   }
-  r.start.push_back(r.pieces.size());
   return r;
 }
 
 // Each value cut into 24-bit pieces, the lowest first.
 Right right_of(const DyadicMatrix& V) {
-  Right r{V.rows, V.columns, {}, {}, {}, {}};
+  Right r{V.rows, V.columns, false, {}, {}, {}, {}};
   std::vector<std::uint32_t> chunks;
   for (int j = 0; j < V.columns; ++j) {
+    const std::size_t first = r.pieces.size();
     for (int k = 0; k < V.rows; ++k) {
       r.start.push_back(r.pieces.size());
       const Dyadic& v = V(k, j);
@@ -87,7 +91,7 @@ Right right_of(const DyadicMatrix& V) {
       for (auto c = chunks.rbegin(); c != chunks.rend(); ++c, e += 24)
         if (*c != 0) r.pieces.push_back({sign * std::int32_t(*c), e});
     }
-    r.close_column(j);
+    r.close_column(first);
   }
   r.start.push_back(r.pieces.size());
   return r;
@@ -111,7 +115,7 @@ class Accumulator {
     // A product has 48 bits and sits up to 25 bits into its digit; the
     // terms' count adds a few bits more, and the carries a digit.
     digits_.assign(std::size_t((top - base) / digit_bits + 5), 0);
-    terms_ = 0;
+    room_ = 4096;
   }
   // a b 2^e, |a|, |b| < 2^24, e >= base.
   void add(std::int32_t a, std::int32_t b, int e) {
@@ -122,7 +126,10 @@ class Accumulator {
     // Both halves stay below 2^50 in magnitude; 2^13 of them below 2^63.
     digits_[q] += (shifted & mask) * b;
     digits_[q + 1] += (shifted >> digit_bits) * b;
-    if (++terms_ % 4096 == 0) carry();
+    if (--room_ == 0) {
+      carry();
+      room_ = 4096;
+    }
   }
   Dyadic value() { return {integer_from_digits(digits_), long(base_)}; }
   // Adds the magnitude of the sum to `total`, digits of the same weights
@@ -142,8 +149,20 @@ class Accumulator {
   }
   int base_ = 0;
   std::vector<std::int64_t> digits_;
-  long terms_ = 0;
+  int room_ = 4096;  // terms until the next carry
 };
+
+// sum += sign X(i, :) V(:, j) (magnitudes: |X(i, :)| |V(:, j)|) for a
+// dense V: the loop of every product with a float matrix on the right.
+template <bool magnitudes>
+void add_dense(Accumulator& sum, const Piece* row, const Piece* column, int inner, std::int32_t sign) {
+  for (int k = 0; k < inner; ++k) {
+    const Piece a = row[k], b = column[k];
+    if (a.mantissa == 0 || b.mantissa == 0) continue;
+    if constexpr (magnitudes) sum.add(std::abs(a.mantissa), std::abs(b.mantissa), a.exponent + b.exponent);
+    else sum.add(sign * a.mantissa, b.mantissa, a.exponent + b.exponent);
+  }
+}
 
 DyadicMatrix combine(FloatMatrix X, const Right& V, const Form& form) {
   const int rows = X.rows, inner = X.columns, columns = V.columns;
@@ -207,7 +226,11 @@ DyadicMatrix combine(FloatMatrix X, const Right& V, const Form& form) {
       sum.start(base, top);
       if (addend.mantissa != 0)
         sum.add(form.magnitudes ? std::abs(addend.mantissa) : addend.mantissa, 1, addend.exponent);
-      if (products) {
+      if (products && V.dense) {
+        const Piece* column = V.pieces.data() + std::size_t(j) * std::size_t(V.rows);
+        if (form.magnitudes) add_dense<true>(sum, row, column, inner, 1);
+        else add_dense<false>(sum, row, column, inner, form.product_sign);
+      } else if (products) {
         const std::size_t* start = V.start.data() + std::size_t(j) * std::size_t(V.rows);
         for (int k = 0; k < inner; ++k) {
           const Piece a = row[k];
