@@ -156,7 +156,7 @@ void componentwise_of_vectors(Exacts& s, const DyadicMatrix& y, Assessment& out)
       column[std::size_t(i)] = w(i, l);
     }
     if (is_zero(size)) continue;
-    const Dyadic numerator = largest(magnitude_product(s.e.rows(), n, s.e.scale, column));
+    const Dyadic numerator = largest_magnitude_product(s.e.rows(), n, s.e.scale, column);
     const Dyadic denominator = s.d_size * size;
     out.ill_conditioned = out.ill_conditioned || reaches_one_over_u(numerator, denominator);
     out.componentwise[std::size_t(l)] = quotient(numerator, denominator);
@@ -170,7 +170,7 @@ void componentwise_of_inverse(Exacts& s, Assessment& out) {
   const int n = s.n();
   const DyadicMatrix t{n, 1, s.inverse_row_sums};
   const DyadicMatrix w = exact_product(s.A, t, true);
-  const Dyadic numerator = largest(magnitude_product(s.e.rows(), n, s.e.scale, w.elements));
+  const Dyadic numerator = largest_magnitude_product(s.e.rows(), n, s.e.scale, w.elements);
   const Dyadic denominator = s.d_size * largest(s.inverse_row_sums);
   out.ill_conditioned = out.ill_conditioned || reaches_one_over_u(numerator, denominator);
   out.componentwise[0] = quotient(numerator, denominator);

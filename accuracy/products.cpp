@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -326,39 +327,154 @@ std::vector<Dyadic> magnitude_row_sums(const DyadicMatrix& M) {
   return out;
 }
 
-std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
-                                      std::span<const Dyadic> v) {
-  // Every |v_j| 2^scale[j] as a whole multiple of 2^base.
-  long base = LONG_MAX;
+namespace {
+
+// Every |v_j| 2^scale[j] as w_j 2^base, w_j whole.
+struct ScaledVector {
+  long base = LONG_MAX;  // LONG_MAX: v is 0
+  std::vector<Integer> w;
+};
+
+ScaledVector scaled_vector(std::span<const long> scale, std::span<const Dyadic> v) {
+  ScaledVector out;
   for (std::size_t j = 0; j < v.size(); ++j)
-    if (!is_zero(v[j])) base = std::min(base, v[j].exponent + scale[j]);
-  std::vector<Dyadic> out(std::size_t(m.rows));
-  if (base == LONG_MAX) return out;
-  std::vector<Integer> w(v.size());
+    if (!is_zero(v[j])) out.base = std::min(out.base, v[j].exponent + scale[j]);
+  if (out.base == LONG_MAX) return out;
+  out.w.resize(v.size());
   for (std::size_t j = 0; j < v.size(); ++j)
-    if (!is_zero(v[j])) w[j] = abs(v[j].mantissa) << unsigned(v[j].exponent + scale[j] - base);
-  // Every term is a magnitude: the row's sum is added up limb by limb in
-  // one buffer long enough for the longest product and the carries.
-  unsigned longest_a = 1, longest_w = 1;
-  for (const Integer& x : w) longest_w = std::max(longest_w, x.backend().size());
-  for (int i = 0; i < m.rows; ++i)
-    for (std::size_t j = 0; j < v.size(); ++j) longest_a = std::max(longest_a, m(i, first + int(j)).backend().size());
-  std::vector<Limb> sum(longest_a + longest_w + 2);
-  for (int i = 0; i < m.rows; ++i) {
-    std::fill(sum.begin(), sum.end(), 0);
-    for (std::size_t j = 0; j < v.size(); ++j) {
-      const Integer& a = m(i, first + int(j));
-      if (a.is_zero() || w[j].is_zero()) continue;
-      add_product(sum, a.backend().limbs(), a.backend().size(), w[j].backend().limbs(), w[j].backend().size());
+    if (!is_zero(v[j])) out.w[j] = abs(v[j].mantissa) << unsigned(v[j].exponent + scale[j] - out.base);
+  return out;
+}
+
+// The rows' sums sum_j |M(i, first + j)| w_j, exactly. Every term is a
+// magnitude: a row's sum is added up limb by limb in one buffer long
+// enough for the longest product and the carries.
+class RowProducts {
+ public:
+  RowProducts(const IntegerRows& m, int first, const ScaledVector& v) : m_(m), first_(first), v_(v) {
+    unsigned longest_a = 1, longest_w = 1;
+    for (const Integer& x : v.w) longest_w = std::max(longest_w, x.backend().size());
+    for (int i = 0; i < m.rows; ++i)
+      for (std::size_t j = 0; j < v.w.size(); ++j)
+        longest_a = std::max(longest_a, m(i, first + int(j)).backend().size());
+    sum_.resize(longest_a + longest_w + 2);
+  }
+  Dyadic row(int i) {
+    std::fill(sum_.begin(), sum_.end(), 0);
+    for (std::size_t j = 0; j < v_.w.size(); ++j) {
+      const Integer& a = m_(i, first_ + int(j));
+      const Integer& w = v_.w[j];
+      if (a.is_zero() || w.is_zero()) continue;
+      add_product(sum_, a.backend().limbs(), a.backend().size(), w.backend().limbs(), w.backend().size());
     }
     Integer total;
     auto& b = total.backend();
-    b.resize(unsigned(sum.size()), unsigned(sum.size()));
-    std::copy(sum.begin(), sum.end(), b.limbs());
+    b.resize(unsigned(sum_.size()), unsigned(sum_.size()));
+    std::copy(sum_.begin(), sum_.end(), b.limbs());
     b.normalize();
-    out[std::size_t(i)] = {std::move(total), base};
+    return {std::move(total), v_.base};
   }
+
+ private:
+  const IntegerRows& m_;
+  int first_;
+  const ScaledVector& v_;
+  std::vector<Limb> sum_;
+};
+
+// fraction x 2^exponent, near a value that is not negative.
+struct Approximation {
+  double fraction = 0.0;
+  long exponent = 0;
+};
+
+// |x| from its leading 128 bits or more, within a relative 2^-51: the
+// limbs dropped weigh below 2^-64 of it, and the three roundings of the
+// double's sums below 2^-53 each.
+Approximation approximate(const Integer& x) {
+  const auto& b = x.backend();
+  if (x.is_zero()) return {};
+  unsigned l = b.size();
+  double value = 0.0;
+  while (l > 0 && (b.size() - l) * unsigned(limb_bits) < 128) {
+    --l;
+    value = std::ldexp(value, limb_bits) + double(b.limbs()[l]);
+  }
+  int e = 0;
+  const double f = std::frexp(value, &e);
+  return {f, long(e) + long(l) * limb_bits};
+}
+
+// sum += f 2^e, both not negative; a term below 2^-1000 of the other is
+// dropped.
+void accumulate(Approximation& sum, double f, long e) {
+  if (f == 0.0) return;
+  if (sum.fraction == 0.0) {
+    sum = {f, e};
+    return;
+  }
+  if (e > sum.exponent) {
+    sum.fraction = e - sum.exponent < 1000 ? std::ldexp(sum.fraction, int(sum.exponent - e)) : 0.0;
+    sum.exponent = e;
+  }
+  if (sum.exponent - e < 1000) sum.fraction += std::ldexp(f, int(e - sum.exponent));
+}
+
+// fraction in [0.5, 1).
+Approximation normalized(Approximation a) {
+  int e = 0;
+  a.fraction = std::frexp(a.fraction, &e);
+  a.exponent += e;
+  return a;
+}
+
+}  // namespace
+
+std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
+                                      std::span<const Dyadic> v) {
+  const ScaledVector w = scaled_vector(scale, v);
+  std::vector<Dyadic> out(std::size_t(m.rows));
+  if (w.base == LONG_MAX) return out;
+  RowProducts products(m, first, w);
+  for (int i = 0; i < m.rows; ++i) out[std::size_t(i)] = products.row(i);
   return out;
+}
+
+// Every row's sum is first approximated in doubles, each term within a
+// relative 2^-49 and the n additions adding n 2^-53: within 2^-31 for any
+// order below 2^20. Only the rows whose approximation lies within 2^-28 of
+// the largest can hold the largest sum; they alone are summed exactly.
+Dyadic largest_magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
+                                 std::span<const Dyadic> v) {
+  const ScaledVector w = scaled_vector(scale, v);
+  if (w.base == LONG_MAX) return {};
+  std::vector<Approximation> w_near(w.w.size());
+  for (std::size_t j = 0; j < w.w.size(); ++j) w_near[j] = approximate(w.w[j]);
+  std::vector<Approximation> sums(std::size_t(m.rows));
+  Approximation top;
+  for (int i = 0; i < m.rows; ++i) {
+    Approximation sum;
+    for (std::size_t j = 0; j < w.w.size(); ++j) {
+      if (w_near[j].fraction == 0.0) continue;
+      const Approximation a = approximate(m(i, first + int(j)));
+      accumulate(sum, a.fraction * w_near[j].fraction, a.exponent + w_near[j].exponent);
+    }
+    sums[std::size_t(i)] = sum.fraction == 0.0 ? sum : normalized(sum);
+    const Approximation& s = sums[std::size_t(i)];
+    if (s.fraction != 0.0 &&
+        (top.fraction == 0.0 || s.exponent > top.exponent || (s.exponent == top.exponent && s.fraction > top.fraction)))
+      top = s;
+  }
+  if (top.fraction == 0.0) return {};
+  RowProducts products(m, first, w);
+  Dyadic largest;
+  for (int i = 0; i < m.rows; ++i) {
+    const Approximation& s = sums[std::size_t(i)];
+    if (s.fraction == 0.0 || top.exponent - s.exponent > 1) continue;
+    if (std::ldexp(s.fraction, int(s.exponent - top.exponent)) < top.fraction * (1.0 - 0x1p-28)) continue;
+    largest = max(largest, products.row(i));
+  }
+  return largest;
 }
 
 }  // namespace accuracy

@@ -75,4 +75,10 @@ std::vector<Dyadic> magnitude_row_sums(const DyadicMatrix& M);
 std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
                                       std::span<const Dyadic> v);
 
+// The largest element of magnitude_product(m, first, scale, v), exactly,
+// with only the rows that may hold it summed exactly: the norm
+// || |d| |A^-1| |v| || of the componentwise condition.
+Dyadic largest_magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
+                                 std::span<const Dyadic> v);
+
 }  // namespace accuracy

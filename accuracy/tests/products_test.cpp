@@ -151,6 +151,29 @@ TEST(MagnitudeProduct, ScalesColumnsAndTakesMagnitudes) {
   }
 }
 
+// The largest row of |m| |v| is found exactly where rows differ far below
+// what a double resolves, whichever row comes first, and is 0 for v = 0.
+TEST(MagnitudeProduct, LargestIsExactWhereRowsNearlyTie) {
+  const Integer big = Integer(1) << 300;
+  const std::vector<long> scale = {0, -2};
+  struct Case {
+    std::vector<Integer> elements;  // 3 rows of 2
+    std::vector<Dyadic> v;
+    Rational expected;
+  };
+  const Case cases[] = {
+      {{big, 12, 5, 1, -big, -16}, {{1, 0}, {-1, 0}}, Rational(big) + 4},
+      {{-big, -16, 5, 1, big, 12}, {{1, 0}, {-1, 0}}, Rational(big) + 4},
+      {{big, 0, 0, 0, 0, Integer(1) << 900}, {{3, -1}, {1, 2}}, Rational(Integer(1) << 900)},
+      {{big, 12, 5, 1, -big, -16}, {{0, 0}, {0, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Integer> elements = c.elements;
+    const IntegerRows m{elements, 3, 2};
+    EXPECT_EQ(rational(largest_magnitude_product(m, 0, scale, c.v)), c.expected);
+  }
+}
+
 TEST(Compare, OrdersExactValuesWhateverTheirForm) {
   struct Case {
     Dyadic a, b;
