@@ -123,7 +123,8 @@ struct Exacts {
   Eliminated e;
   Dyadic d;
   Dyadic d_size;
-  std::vector<Dyadic> inverse_row_sums;  // |d| times the row sums of |A^-1|
+  std::vector<Dyadic> inverse_row_sums;  // |d| times the row sums of |A^-1|, with no constant vector
+  Dyadic inverse_norm;                   // |d| ||A^-1||
   std::optional<Dyadic> E_norm;
   int n() const { return A.rows; }
   // d x*, every constant vector.
@@ -171,7 +172,7 @@ void componentwise_of_inverse(Exacts& s, Assessment& out) {
   const DyadicMatrix t{n, 1, s.inverse_row_sums};
   const DyadicMatrix w = exact_product(s.A, t, true);
   const Dyadic numerator = largest_magnitude_product(s.e.rows(), n, s.e.scale, w.elements);
-  const Dyadic denominator = s.d_size * largest(s.inverse_row_sums);
+  const Dyadic denominator = s.d_size * s.inverse_norm;
   out.ill_conditioned = out.ill_conditioned || reaches_one_over_u(numerator, denominator);
   out.componentwise[0] = quotient(numerator, denominator);
 }
@@ -243,7 +244,7 @@ void inverse_figures(Exacts& s, Assessment& out) {
       out.correct_digits[std::size_t(j * n + i)] = correct_digits(gaps.elements.back(), Y);
       out.correctly_rounded[std::size_t(j * n + i)] = quotient_to_single(Y, s.d);
     }
-  out.error[0] = quotient(largest(magnitude_row_sums(gaps)), largest(s.inverse_row_sums));
+  out.error[0] = quotient(largest(magnitude_row_sums(gaps)), s.inverse_norm);
   out.residual = quotient(largest(identity_minus_product_row_sums(s.A, s.X)), one);
 }
 
@@ -276,10 +277,16 @@ Assessment assess(const StoredSystem& system, bool singular) {
   s.d = {s.e.determinant, 0};
   s.d_size = magnitude(s.d);
   const std::vector<Dyadic> ones(std::size_t(n), one);
-  s.inverse_row_sums = magnitude_product(s.e.rows(), n, s.e.scale, ones);
+  // The inverse alone needs every row sum of |d A^-1|, the rest only the largest.
+  if (m == 0) {
+    s.inverse_row_sums = magnitude_product(s.e.rows(), n, s.e.scale, ones);
+    s.inverse_norm = largest(s.inverse_row_sums);
+  } else {
+    s.inverse_norm = largest_magnitude_product(s.e.rows(), n, s.e.scale, ones);
+  }
   const Dyadic A_norm = largest(magnitude_row_sums(s.A));
   // ||A|| ||A^-1|| = ||A|| ||d A^-1|| / |d|.
-  out.condition = quotient(A_norm * largest(s.inverse_row_sums), s.d_size);
+  out.condition = quotient(A_norm * s.inverse_norm, s.d_size);
   const DyadicMatrix y = s.y();
   if (m == 0) componentwise_of_inverse(s, out);
   componentwise_of_vectors(s, y, out);
