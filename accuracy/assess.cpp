@@ -138,9 +138,10 @@ struct Exacts {
   }
 };
 
-// The componentwise condition of every vector: with Y = d x* and
-// w = |A||Y| + |d||b| = |d| (|A||x*| + |b|), magnitude_product() gives
-// c = |d| |A^-1| w, and || |A^-1| (|A||x*| + |b|) || / ||x*|| = max c / (|d| max |y|).
+// The componentwise condition of every vector: with y = d x* and
+// w = |A||y| + |d||b| = |d| (|A||x*| + |b|), c = |d| |A^-1| w comes from
+// the eliminated rows, and || |A^-1| (|A||x*| + |b|) || / ||x*|| =
+// max c / (|d| max |y|).
 void componentwise_of_vectors(Exacts& s, const DyadicMatrix& y, Assessment& out) {
   const int n = s.n();
   DyadicMatrix w = exact_product(s.A, y, true);
