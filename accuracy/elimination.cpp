@@ -33,8 +33,8 @@ void swap_rows(const IntegerRows& m, int a, int b) {
 //
 // A matrix of full rank is eliminated by residues instead, far faster; the
 // elimination here is what finds the rank of the others.
-Elimination::Elimination(IntegerRows m) {
-  if (eliminate_by_residues(m, pivot_)) {
+Elimination::Elimination(IntegerRows m, Denominator denominator) {
+  if (eliminate_by_residues(m, pivot_, denominator)) {
     rank_ = m.rows;
     return;
   }

@@ -61,6 +61,8 @@ Dyadic magnitude(const Dyadic& a) { return {abs(a.mantissa), a.exponent}; }
 
 bool is_zero(const Dyadic& a) { return a.mantissa.is_zero(); }
 
+Dyadic max(const Dyadic& a, const Dyadic& b) { return compare(a, b) >= 0 ? a : b; }
+
 namespace {
 
 // The exponent of the leading bit of |a|, a != 0, read from its limbs.

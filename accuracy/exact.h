@@ -29,6 +29,8 @@ Dyadic magnitude(const Dyadic& a);
 // -1, 0 or 1 as a < b, a == b, a > b.
 int compare(const Dyadic& a, const Dyadic& b);
 bool is_zero(const Dyadic& a);
+// The larger of a and b (a when they are equal).
+Dyadic max(const Dyadic& a, const Dyadic& b);
 
 // numerator / denominator rounded to the nearest double (ties to even): the
 // one rounding of every figure of the accuracy report. A quotient beyond the

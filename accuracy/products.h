@@ -49,6 +49,10 @@ DyadicMatrix exact_residual(FloatMatrix C, FloatMatrix X, FloatMatrix A);
 // the computed inverse proves a bound.
 DyadicMatrix exact_identity_minus_product(FloatMatrix X, FloatMatrix A);
 
+// The row sums of |I - X A|, exactly, without the elements: the largest is
+// ||E|| for E = I - X^ A (or ||I - A X^||).
+std::vector<Dyadic> identity_minus_product_row_sums(FloatMatrix X, FloatMatrix A);
+
 // |C| + |X| |A| exactly: with C = B, X = A and A = x^, the scale
 // |b| + |A| |x^| of the componentwise backward error.
 DyadicMatrix exact_magnitude_sum(FloatMatrix C, FloatMatrix X, FloatMatrix A);
@@ -60,6 +64,8 @@ DyadicMatrix exact_product(FloatMatrix X, const DyadicMatrix& V, bool magnitudes
 // sum_j |M(i, j)| for every row i, exactly: the row sums whose largest is
 // ||M||, for the stored matrix and the computed inverse alike.
 std::vector<Dyadic> magnitude_row_sums(FloatMatrix M);
+// The same for an exact matrix: ||I - X^ A|| from E.
+std::vector<Dyadic> magnitude_row_sums(const DyadicMatrix& M);
 
 // sum_j |M(i, first + j)| 2^scale[j] |v_j| for every row i, exactly, with
 // j < v.size() == scale.size(). After the elimination of [S A | I | S B]
@@ -68,5 +74,11 @@ std::vector<Dyadic> magnitude_row_sums(FloatMatrix M);
 // with v all ones |d| times the row sums of |A^-1|.
 std::vector<Dyadic> magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
                                       std::span<const Dyadic> v);
+
+// The largest element of magnitude_product(m, first, scale, v), exactly,
+// with only the rows that may hold it summed exactly: the norm
+// || |d| |A^-1| |v| || of the componentwise condition.
+Dyadic largest_magnitude_product(const IntegerRows& m, int first, std::span<const long> scale,
+                                 std::span<const Dyadic> v);
 
 }  // namespace accuracy

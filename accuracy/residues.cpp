@@ -352,8 +352,8 @@ double log2_largest(const IntegerRows& m, int from, int to) {
 
 }  // namespace
 
-bool eliminate_by_residues(const IntegerRows& m, Integer& determinant) {
-  return detail::eliminate_by_residues(m, determinant, detail::residue_kernels());
+bool eliminate_by_residues(const IntegerRows& m, Integer& determinant, Denominator denominator) {
+  return detail::eliminate_by_residues(m, determinant, detail::residue_kernels(), denominator);
 }
 
 // Primes are taken until Hadamard's bound is reached or the values rebuilt
@@ -368,8 +368,9 @@ bool eliminate_by_residues(const IntegerRows& m, Integer& determinant) {
 // d is then d_p modulo every prime and S^-1 C times it, but det S only if
 // det S < P / 2: the primes that follow find det S alone, by a Gaussian
 // elimination of S, up to Hadamard's bound on it; where it is not d, the
-// results are rescaled.
-bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, const ResidueKernels& kernels) {
+// results are rescaled. With Denominator::any the proved d is kept.
+bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, const ResidueKernels& kernels,
+                                   Denominator denominator) {
   const int n = m.rows;
   const int carried = m.columns - n;
   if (n == 0) {
@@ -446,7 +447,7 @@ bool detail::eliminate_by_residues(const IntegerRows& m, Integer& determinant, c
   if (!proved) crt.values(results, outputs);
   determinant = integer_from_magnitude(crt.magnitude(outputs - 1), crt.negative(outputs - 1));
   std::optional<Integer> exact_determinant;
-  if (proved) {
+  if (proved && denominator == Denominator::determinant) {
     // det S from further primes, by a Gaussian elimination of S alone.
     std::vector<Field> all = fields;
     std::vector<double> determinants;

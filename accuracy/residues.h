@@ -15,16 +15,21 @@ namespace accuracy {
 // Hadamard's bound on d and on every Cramer determinant the carried columns
 // become, so the integers rebuilt are the exact ones whatever the primes.
 //
+// With Denominator::any, d is the one the primes prove first: every
+// result then is d S^-1 c for some d != 0, not always det S.
+//
 // Returns false and leaves `m` as it was when the first prime finds S
 // singular (S may be singular, or the prime divide its determinant), or
 // when the bound needs more primes than the table holds: the caller then
 // eliminates on integers.
-bool eliminate_by_residues(const IntegerRows& m, Integer& determinant);
+bool eliminate_by_residues(const IntegerRows& m, Integer& determinant,
+                           Denominator denominator = Denominator::determinant);
 
 namespace detail {
 struct ResidueKernels;
 // The same with the given kernels (the tests run every set the CPU can).
-bool eliminate_by_residues(const IntegerRows& m, Integer& determinant, const ResidueKernels& kernels);
+bool eliminate_by_residues(const IntegerRows& m, Integer& determinant, const ResidueKernels& kernels,
+                           Denominator denominator = Denominator::determinant);
 }  // namespace detail
 
 }  // namespace accuracy

@@ -105,6 +105,19 @@ TEST(ExactProducts, MatchSumsOfFractions) {
     for (int k = 0; k < 6; ++k) sum += abs(at(X, i, k));
     EXPECT_EQ(rational(sums[std::size_t(i)]), sum) << "row sum " << i;
   }
+  // Row sums of magnitudes of exact values, of either sign and spread
+  // exponents, and of I - S S without its elements.
+  const std::vector<Dyadic> R_sums = magnitude_row_sums(R);
+  const std::vector<Dyadic> E_sums = identity_minus_product_row_sums(S.view(), S.view());
+  ASSERT_EQ(R_sums.size(), 6u);
+  ASSERT_EQ(E_sums.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    Rational R_sum = 0, E_sum = 0;
+    for (int j = 0; j < 2; ++j) R_sum += abs(rational(R(i, j)));
+    for (int j = 0; j < 6; ++j) E_sum += abs(Rational(i == j ? 1 : 0) - dot(S, S, i, j, false));
+    EXPECT_EQ(rational(R_sums[std::size_t(i)]), R_sum) << "exact row sum " << i;
+    EXPECT_EQ(rational(E_sums[std::size_t(i)]), E_sum) << "row sum of I - S S " << i;
+  }
 }
 
 TEST(ExactProducts, ZeroAndEmptyRowsGiveZero) {
@@ -116,6 +129,11 @@ TEST(ExactProducts, ZeroAndEmptyRowsGiveZero) {
   const DyadicMatrix P = exact_identity_minus_product(X.view(), A.view());
   expect_matrix(
       P, 2, 2, [](int i, int j) { return Rational(i == j) - Rational(i == 1 && j == 1 ? 3 : 0); }, "I - X A");
+  // Row 0 of X is all 0: its row of I - X A is the identity's.
+  const std::vector<Dyadic> sums = identity_minus_product_row_sums(X.view(), A.view());
+  ASSERT_EQ(sums.size(), 2u);
+  EXPECT_EQ(rational(sums[0]), 1);
+  EXPECT_EQ(rational(sums[1]), 2);
 }
 
 TEST(MagnitudeProduct, ScalesColumnsAndTakesMagnitudes) {
@@ -130,6 +148,29 @@ TEST(MagnitudeProduct, ScalesColumnsAndTakesMagnitudes) {
     for (int j = 0; j < 3; ++j)
       expected += abs(Rational(m(i, 1 + j))) * rational({1, scale[std::size_t(j)]}) * abs(rational(v[std::size_t(j)]));
     EXPECT_EQ(rational(got[std::size_t(i)]), expected) << i;
+  }
+}
+
+// The largest row of |m| |v| is found exactly where rows differ far below
+// what a double resolves, whichever row comes first, and is 0 for v = 0.
+TEST(MagnitudeProduct, LargestIsExactWhereRowsNearlyTie) {
+  const Integer big = Integer(1) << 300;
+  const std::vector<long> scale = {0, -2};
+  struct Case {
+    std::vector<Integer> elements;  // 3 rows of 2
+    std::vector<Dyadic> v;
+    Rational expected;
+  };
+  const Case cases[] = {
+      {{big, 12, 5, 1, -big, -16}, {{1, 0}, {-1, 0}}, Rational(big) + 4},
+      {{-big, -16, 5, 1, big, 12}, {{1, 0}, {-1, 0}}, Rational(big) + 4},
+      {{big, 0, 0, 0, 0, Integer(1) << 900}, {{3, -1}, {1, 2}}, Rational(Integer(1) << 900)},
+      {{big, 12, 5, 1, -big, -16}, {{0, 0}, {0, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Integer> elements = c.elements;
+    const IntegerRows m{elements, 3, 2};
+    EXPECT_EQ(rational(largest_magnitude_product(m, 0, scale, c.v)), c.expected);
   }
 }
 

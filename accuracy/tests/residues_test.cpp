@@ -77,16 +77,22 @@ Rational determinant(const std::vector<Integer>& m, int n, int columns) {
   return d;
 }
 
+// What d must be: det S, det S or its negative, or any factor but 0.
+enum class Factor { determinant, either_sign, any };
+
 // The result of an elimination of `before` (n rows of `columns`) is right:
-// d is det S with its sign (or its negative, with `either_sign`), S became
-// d x I, and S times every carried column of the result is d times the
-// carried column it was.
+// d is as `factor` says, S became d x I, and S times every carried column
+// of the result is d times the carried column it was.
 void expect_eliminated(const std::vector<Integer>& before, const std::vector<Integer>& after, const Integer& d, int n,
-                       int columns, bool either_sign, const std::string& what) {
+                       int columns, Factor factor, const std::string& what) {
   const Rational expected = determinant(before, n, columns);
   ASSERT_NE(expected, 0) << what;
-  if (either_sign) EXPECT_EQ(abs(Rational(d)), abs(expected)) << what;
-  else EXPECT_EQ(Rational(d), expected) << what;
+  if (factor == Factor::either_sign) {
+    EXPECT_EQ(abs(Rational(d)), abs(expected)) << what;
+  } else if (factor == Factor::determinant) {
+    EXPECT_EQ(Rational(d), expected) << what;
+  }
+  ASSERT_NE(d, 0) << what;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) ASSERT_EQ(after[std::size_t(i * columns + j)], i == j ? d : Integer(0)) << what;
   for (int c = n; c < columns; ++c)
@@ -137,12 +143,16 @@ TEST(Residues, EliminateLikeExactArithmetic) {
       std::vector<Integer> m = before;
       Integer d;
       ASSERT_TRUE(detail::eliminate_by_residues({m, n, columns}, d, *kernels)) << s.name;
-      expect_eliminated(before, m, d, n, columns, false, s.name);
+      expect_eliminated(before, m, d, n, columns, Factor::determinant, s.name);
+      // The factor the proof gives first, which need not be det S.
+      m = before;
+      ASSERT_TRUE(detail::eliminate_by_residues({m, n, columns}, d, *kernels, Denominator::any)) << s.name;
+      expect_eliminated(before, m, d, n, columns, Factor::any, s.name + ", any factor");
     }
     std::vector<Integer> m = before;
     const Elimination e({m, n, columns});
     EXPECT_EQ(e.rank(), n) << s.name;
-    expect_eliminated(before, m, e.determinant(), n, columns, true, s.name);
+    expect_eliminated(before, m, e.determinant(), n, columns, Factor::either_sign, s.name);
   }
 }
 
@@ -181,14 +191,14 @@ TEST(Residues, PrimesThatDivideTheDeterminant) {
     std::vector<Integer> m = before;
     Integer d;
     EXPECT_EQ(eliminate_by_residues({m, 2, 8}, d), which == 1) << which;
-    if (which == 1) expect_eliminated(before, m, d, 2, 8, false, "second prime");
+    if (which == 1) expect_eliminated(before, m, d, 2, 8, Factor::determinant, "second prime");
     if (which == 0) {
       EXPECT_EQ(m, before);
     }
     m = before;
     const Elimination e({m, 2, 8});
     EXPECT_EQ(e.rank(), 2);
-    expect_eliminated(before, m, e.determinant(), 2, 8, true, "through Elimination");
+    expect_eliminated(before, m, e.determinant(), 2, 8, Factor::either_sign, "through Elimination");
   }
 }
 
