@@ -206,8 +206,9 @@ async function control(page, key) {
   if (!(await page.$eval('#accuracy', (e) => e.checked))) problems.push('the --accuracy switch is not on');
   tally.check('VELM5 --accuracy shows its plot under the terminal', problems);
 
-  // At the end of the run the table is in view in the console, its heading
-  // and its last row alike.
+  // At the end of the run the last table, the errors, is in view in the
+  // console, its heading and its last row alike; the conditioning table
+  // above it is there to scroll back to.
   await lastFrame(page);
   const view = await page.evaluate(() => {
     const box = document.getElementById('terminal').getBoundingClientRect();
@@ -218,10 +219,11 @@ async function control(page, key) {
       const r = row.getBoundingClientRect();
       return r.top >= box.top && r.bottom <= box.bottom;
     };
-    return { heading: where(/CONDITION +COND OF/), last: where(/^ +32 +\d/) };
+    return { conditioning: where(/CONDITION +CONDITION OF/), errors: where(/BACKWARD +ESTIMATED +GUARANTEED/),
+             last: where(/^ +32 .*E[-+]\d\d +\d+$/) };
   });
-  tally.check('VELM5 --accuracy: the table and its heading are in view at the end',
-              view.heading && view.last ? [] : [`in view: ${JSON.stringify(view)}`]);
+  tally.check('VELM5 --accuracy: the errors table, its heading and its last row are in view at the end',
+              view.errors && view.last && view.conditioning !== null ? [] : [`in view: ${JSON.stringify(view)}`]);
   await page.close();
 }
 
