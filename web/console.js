@@ -346,16 +346,18 @@ class ConsoleTerminal {
   }
 }
 
-// The program modules: each script is loaded and its WebAssembly compiled
-// once; every run is a new instance, so that a run starts from static
-// storage that holds zeros, as a new process does.
+// The program modules (NAME and NAME-plain, index.html's programModule):
+// each script is loaded and its WebAssembly compiled once; every run is a
+// new instance, so that a run starts from static storage that holds zeros,
+// as a new process does.
 const programModules = new Map();  // name -> Promise<{ factory, module }>
 
 function loadProgram(name) {
   if (!programModules.has(name)) {
-    // The page may hold the factory all programs share (the build puts it
-    // there when their scripts differ only in name); else it is in NAME.js.
-    const script = typeof create_velm_program === 'function' ? Promise.resolve(create_velm_program) :
+    // The page may hold the factory the plain modules share (the build puts
+    // it there when their scripts differ only in name); else it is in NAME.js.
+    const shared = name.endsWith('-plain') && typeof create_velm_program === 'function';
+    const script = shared ? Promise.resolve(create_velm_program) :
       new Promise((resolve, reject) => {
         const tag = document.createElement('script');
         tag.src = name + '.js';

@@ -2,14 +2,16 @@
 # Writes the page's index.html with its style sheet and scripts inside it:
 # every request costs the page's start more than its bytes do.
 #
-#   cmake -DSOURCE_DIR=web -DMODULE_DIR=build-wasm/web -DPROGRAMS=velm3,velm4
+#   cmake -DSOURCE_DIR=web -DMODULE_DIR=build-wasm/web -DPROGRAMS=velm3-plain,velm4-plain
 #         -DOUTPUT=build-wasm/web/index.html -P web/inline.cmake
 #
-# Each program's module script (MODULE_DIR/NAME.js) defines its factory
-# create_NAME. When the scripts differ in nothing but their names, as they
-# do when the programs import the same calls from the page, the page holds
-# that script once, as create_velm_program, and fetches no script of a
-# program; otherwise it fetches each when the program is chosen.
+# Each module script (MODULE_DIR/NAME.js) defines its factory create_NAME.
+# When the scripts of PROGRAMS, the plain modules, differ in nothing but
+# their names, as they do when the modules import the same calls from the
+# page, the page holds that script once, as create_velm_program, and
+# fetches no script of a plain module; otherwise it fetches each when its
+# module is chosen, as it always does for the modules with the accuracy
+# report.
 file(READ ${SOURCE_DIR}/index.html page)
 
 set(shared_factory "")

@@ -162,7 +162,7 @@ async function run(program, words, input) {
     session.host.send(input);
     session.host.endInput();
   }
-  const starting = startProgram(program, session.args, session.host);
+  const starting = startProgram(programModule(program, session.args), session.args, session.host);
   // The keyboard goes to the console once the page is drawn: focusing lays
   // the page out at once, which would hold up the program's start.
   if (input === null) requestAnimationFrame(() => { if (current === session) terminal.focus(); });
@@ -186,7 +186,13 @@ function shareLink(session) { return sessionLink(session.program, session.words,
 page.run.addEventListener('click', () => {
   run(page.program.value, page.accuracy.checked ? ['--accuracy'] : [], null);
 });
-page.program.addEventListener('change', () => loadProgram(page.program.value));
+// The module that Run would start, made ready while the user chooses.
+function loadChosen() {
+  const program = page.program.value;
+  loadProgram(programModule(program, argumentsFor(program, page.accuracy.checked ? ['--accuracy'] : [])));
+}
+page.program.addEventListener('change', loadChosen);
+page.accuracy.addEventListener('change', loadChosen);
 page.share.addEventListener('click', async () => {
   if (!current) return;
   const link = shareLink(current);
@@ -240,7 +246,7 @@ function startFromLocation() {
   }
   page.status.textContent = wanted === undefined ? '' : `There is no program "${wanted}".`;
   setState('idle');
-  loadProgram(page.program.value);
+  loadChosen();
 }
 const follow = () => { if (location.href !== startedFrom) startFromLocation(); };
 window.addEventListener('hashchange', follow);

@@ -206,8 +206,9 @@ async function control(page, key) {
   if (!(await page.$eval('#accuracy', (e) => e.checked))) problems.push('the --accuracy switch is not on');
   tally.check('VELM5 --accuracy shows its plot under the terminal', problems);
 
-  // At the end of the run the table is in view in the console, its heading
-  // and its last row alike.
+  // At the end of the run the last table, the errors, is in view in the
+  // console, its heading and its last row alike; the conditioning table
+  // above it is there to scroll back to.
   await lastFrame(page);
   const view = await page.evaluate(() => {
     const box = document.getElementById('terminal').getBoundingClientRect();
@@ -218,13 +219,67 @@ async function control(page, key) {
       const r = row.getBoundingClientRect();
       return r.top >= box.top && r.bottom <= box.bottom;
     };
-    return { heading: where(/CONDITION +COND OF/), last: where(/^ +32 +\d/) };
+    return { conditioning: where(/CONDITION +CONDITION OF/), errors: where(/BACKWARD +ESTIMATED +GUARANTEED/),
+             last: where(/^ +32 .*E[-+]\d\d +\d+$/) };
   });
-  tally.check('VELM5 --accuracy: the table and its heading are in view at the end',
-              view.heading && view.last ? [] : [`in view: ${JSON.stringify(view)}`]);
+  tally.check('VELM5 --accuracy: the errors table, its heading and its last row are in view at the end',
+              view.errors && view.last && view.conditioning !== null ? [] : [`in view: ${JSON.stringify(view)}`]);
   await page.close();
 }
 
+
+// Each run gets the module it needs: the plain one without the accuracy
+// report's options, the whole program with any of them. A plain module
+// that is given them anyway ends with a refusal (exit code 2), not with a
+// report it cannot make; its classic output before that is the program's.
+{
+  const fetched = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+    .map((e) => e.name.replace(/^.*\//, '')).filter((n) => n.endsWith('.wasm')));
+  const problems = [];
+  for (const [link, wanted] of [['program=velm3', ['velm3-plain.wasm']], ['program=velm5&args=--help', ['velm5-plain.wasm']],
+                                ['program=velm4&args=--accuracy', ['velm4.wasm']],
+                                ['program=velm3&args=--json%20out.json', ['velm3.wasm']]]) {
+    const { page, errors } = await openPage(server.url + `index.html?${link}#input=`);
+    await waitDone(page);
+    const got = await fetched(page);
+    if (JSON.stringify(got) !== JSON.stringify(wanted)) problems.push(`${link}: fetched ${JSON.stringify(got)}`);
+    problems.push(...errors);
+    await page.close();
+  }
+  const { page, errors } = await openPage(server.url + 'index.html');
+  for (const [module, args, input, stop] of [
+    ['velm3-plain', ['--accuracy'], sessionInput, 'velm3: this build has no accuracy report (--accuracy, --json)'],
+    ['velm4-plain', ['--json', 'out.json'], bytes('2\n1\n1\n1\n3\n1\n-1\n1\nn\n'),
+     'velm4: this build has no accuracy report (--accuracy, --json)'],
+    ['velm5-plain', ['--plot', 'p.svg'], Buffer.alloc(0),
+     'velm5: this build has no accuracy report (--accuracy, --plot, --json)'],
+  ]) {
+    const run = await page.evaluate(async (module, args, input) => {
+      const written = [];
+      const host = new VelmHost({ onFile: (path) => written.push(path) });
+      const exited = new Promise((resolve) => { host.onExit = resolve; });
+      host.send(new Uint8Array(input));
+      host.endInput();
+      startProgram(module, args, host).catch(() => {});
+      const code = await exited;
+      const text = (n) => new TextDecoder('latin1').decode(host.bytes(n));
+      return { code, stdout: text(1), stderr: text(2), written };
+    }, module, args, [...input]);
+    const masked = (text) => maskDate(Buffer.from(text, 'latin1')).toString('latin1');
+    const native = masked(runNative(module.replace('-plain', ''), input).stdout.toString('latin1'));
+    const shown = masked(run.stdout);
+    const what = `${module} ${args.join(' ')}`;
+    if (run.code !== 2) problems.push(`${what}: exit code ${run.code}`);
+    if (!run.stderr.includes(stop)) problems.push(`${what}: standard error ${JSON.stringify(run.stderr)}`);
+    if (run.written.length !== 0) problems.push(`${what}: wrote ${run.written.join(', ')}`);
+    if (!/\n +SOLUTION[^\n]*\n[^\n]*\d/.test(shown) || !native.startsWith(shown)) {
+      problems.push(`${what}: its output before the refusal is not the program's first solution:\n${shown}`);
+    }
+  }
+  problems.push(...errors);
+  tally.check('each run fetches the module it needs; a plain module refuses the accuracy report', problems);
+  await page.close();
+}
 
 // What the console draws of input, from a link or typed: printable text and
 // LF as a new line, nothing else; and of output, nothing from 0x80 to 0x9F.
