@@ -3,7 +3,7 @@
 // echoes and edits what is typed and shows what the programs write, and the
 // host of one run of a program module (its standard streams, its break key,
 // its files and its exit code). The module side of the host is
-// records/platform_browser.cpp.
+// records/os/platform_browser.cpp.
 'use strict';
 
 const BYTE = { BS: 8, LF: 10, FF: 12, CR: 13, CTRL_C: 3, CTRL_Z: 26, DEL: 127 };
