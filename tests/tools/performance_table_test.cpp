@@ -72,12 +72,14 @@ void write_measurements(const fs::path& dir, const Repetitions& solver) {
 // 1.00), while the medians' ratio is 20 / 30 (0.67).
 const Repetitions solver_runs = {{"order32/exact", {10, 20, 30}}, {"order32/plain_float", {10, 40, 30}}};
 
-const std::string readme_before = "# velm\n\n## Performance\n\nProse before.\n\n"
-                                  "<!-- performance-headline: begin -->\nold figures\n"
-                                  "<!-- performance-headline: end -->\n\nProse after.\n";
-const std::string developing_before = "# Developing\n\n## Performance\n\n"
-                                      "<!-- performance-table: begin -->\n| old | table |\n"
-                                      "<!-- performance-table: end -->\n\nWhy, in brief.\n";
+const std::string readme_before =
+    "# velm\n\n## Performance\n\nProse before.\n\n"
+    "<!-- performance-headline: begin -->\nold figures\n"
+    "<!-- performance-headline: end -->\n\nProse after.\n";
+const std::string developing_before =
+    "# Developing\n\n## Performance\n\n"
+    "<!-- performance-table: begin -->\n| old | table |\n"
+    "<!-- performance-table: end -->\n\nWhy, in brief.\n";
 
 struct Tree {
   TemporaryDirectory dir;
@@ -89,8 +91,8 @@ struct Tree {
     write(developing(), developing_before);
   }
   ChildResult run(const fs::path& measurements, std::vector<std::string> options = {}) const {
-    std::vector<std::string> argv = {find_on_path("python3"), SCRIPT, "--from", measurements.string(), "--root",
-                                     root().string()};
+    std::vector<std::string> argv = {find_on_path("python3"), SCRIPT,   "--from",
+                                     measurements.string(),   "--root", root().string()};
     argv.insert(argv.end(), options.begin(), options.end());
     return run_child(argv);
   }
@@ -130,23 +132,25 @@ TEST_F(PerformanceTable, WritesPairedRatiosBetweenTheMarkersAndNamesWhatIsMissin
   // The median of the repetitions' ratios with their 10th and 90th
   // percentiles; the times are the medians.
   EXPECT_EQ(row(developing, "GAUSSJ, order 32", "plain float, the same loops"),
-            "| GAUSSJ, order 32 | 20 ns | plain float, the same loops | 30 ns | 1.00 [0.60-1.00] | 3 repetitions | "
+            "| GAUSSJ, order 32 | 20.0 ns | plain float, the same loops | 30.0 ns | 1.00 [0.60-1.00] | 3 repetitions | "
             "`bench_solver`: `order32/exact` / `order32/plain_float` |");
   EXPECT_EQ(row(developing, "a whole VELM5 run, as a process", "the yardstick (the same writes, no computation)"),
-            "| a whole VELM5 run, as a process | 1.3 ms | the yardstick (the same writes, no computation) | 800 us | "
+            "| a whole VELM5 run, as a process | 1.30 ms | the yardstick (the same writes, no computation) | 800 us | "
             "1.65 [1.50-1.80] | 2000 rounds | `bench/process-rounds` |");
   EXPECT_NE(row(developing, "exact accuracy figures, order-32 random system", ""), "");
 
   // What was not there is said, not left out in silence.
-  for (const char* note : {"`bench_real_output`'s rows skipped: not run", "`bench_input_fields`'s rows skipped",
-                           "no benchmark named like `order32/(hilbert/)?assess(_hilbert)?`",
-                           "no benchmark named like `order8/exact`", "the page's rows skipped: build-wasm is not built"})
+  for (const char* note :
+       {"`bench_real_output`'s rows skipped: not run", "`bench_input_fields`'s rows skipped",
+        "no benchmark named like `order32/(hilbert/)?assess(_hilbert)?`", "no benchmark named like `order8/exact`",
+        "the page's rows skipped: build-wasm is not built"})
     EXPECT_NE(developing.find(note), std::string::npos) << note;
 
   const std::string readme = read(tree.readme());
-  EXPECT_TRUE(readme.starts_with("# velm\n\n## Performance\n\nProse before.\n\n<!-- performance-headline: begin -->\n"));
+  EXPECT_TRUE(
+      readme.starts_with("# velm\n\n## Performance\n\nProse before.\n\n<!-- performance-headline: begin -->\n"));
   EXPECT_TRUE(readme.ends_with("<!-- performance-headline: end -->\n\nProse after.\n"));
-  EXPECT_NE(readme.find("| GAUSSJ, one order-32 solve | 20 ns | plain float, the same loops | 1.00 [0.60-1.00] |"),
+  EXPECT_NE(readme.find("| GAUSSJ, one order-32 solve | 20.0 ns | plain float, the same loops | 1.00 [0.60-1.00] |"),
             std::string::npos);
 
   // A second run replaces the tables it wrote.
@@ -179,6 +183,24 @@ TEST_F(PerformanceTable, CheckListsTheRatiosOutsideTheirQuotedRange) {
   EXPECT_NE(moved.out.find("within        a whole VELM5 run, as a process / the yardstick"), std::string::npos);
   EXPECT_NE(moved.out.find("1 of 5 quoted ratios outside their range"), std::string::npos);
   EXPECT_EQ(read(tree.developing()), developing) << "--check writes nothing";
+}
+
+TEST_F(PerformanceTable, PairsRepetitionsWithinEachRunOfABinary) {
+  // Two runs of bench_solver, whose repetitions share their indices: ratios
+  // 1, 1 in the first and 2, 2 in the second.
+  Tree tree;
+  const fs::path measured = fs::path(tree.dir.path()) / "measured";
+  write_measurements(measured, {});
+  fs::remove(measured / "bench_solver.json");
+  write(measured / "bench_solver.run1.json",
+        benchmark_report({{"order32/exact", {10, 10}}, {"order32/plain_float", {10, 10}}}));
+  write(measured / "bench_solver.run2.json",
+        benchmark_report({{"order32/exact", {40, 40}}, {"order32/plain_float", {20, 20}}}));
+  ASSERT_EQ(tree.run(measured).exit_code, 0);
+  EXPECT_EQ(
+      row(read(tree.developing()), "GAUSSJ, order 32", "plain float, the same loops"),
+      "| GAUSSJ, order 32 | 25.0 ns | plain float, the same loops | 15.0 ns | 1.50 [1.00-2.00] | 4 repetitions in "
+      "2 runs | `bench_solver`: `order32/exact` / `order32/plain_float` |");
 }
 
 TEST_F(PerformanceTable, LeavesBothFilesAloneWhenOneLacksItsMarkers) {
