@@ -30,3 +30,11 @@ if(NOT CMAKE_CROSSCOMPILING)
                          FIXTURES_SETUP configure_without_${package})
   endforeach()
 endif()
+
+# tools/performance-table writing and checking its tables from measurements
+# the test writes (--from): nothing is measured.
+add_executable(performance_table_tests ${CMAKE_CURRENT_LIST_DIR}/performance_table_test.cpp)
+target_link_libraries(performance_table_tests PRIVATE velm_test_support GTest::gtest_main)
+target_compile_definitions(performance_table_tests PRIVATE
+  SCRIPT="${PROJECT_SOURCE_DIR}/tools/performance-table")
+velm_discover_tests(performance_table_tests unit)

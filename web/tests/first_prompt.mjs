@@ -97,7 +97,19 @@ for (let round = 0; round < ROUNDS; round++) {
 
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const summary = (v) => `${median(v).toFixed(1)} ms [${Math.min(...v).toFixed(1)}-${Math.max(...v).toFixed(1)}]`;
-const paired = (a, b) => median(a.map((t, i) => t / b[i])).toFixed(2);
+// The rounds' ratios: their median, and their 10th and 90th percentiles
+// (linear between the nearest two).
+const quantile = (v, q) => {
+  const s = [...v].sort((a, b) => a - b);
+  const x = q * (s.length - 1);
+  const i = Math.floor(x);
+  return s[i] + (s[Math.min(i + 1, s.length - 1)] - s[i]) * (x - i);
+};
+const paired = (a, b) => {
+  const ratios = a.map((t, i) => t / b[i]);
+  return `${median(ratios).toFixed(2)} (median of the rounds' ratios; ` +
+         `p10-p90 ${quantile(ratios, 0.1).toFixed(2)}-${quantile(ratios, 0.9).toFixed(2)})`;
+};
 const page = times.get('the page');
 const floorTimes = times.get('the floor');
 const empty = times.get('an empty console');
@@ -106,9 +118,9 @@ console.log(`# bytes to VELM3's first prompt: ${bytes} (${fetched.map(([name, si
 console.log(`# cold load to the first prompt, ${ROUNDS} rounds, Chromium on cores 0 and 1:`);
 console.log(`#   the page ${summary(page)}; the floor ${summary(floorTimes)}; an empty console ${summary(empty)}`);
 console.log(`#   the page / the floor: ${(median(page) / median(floorTimes)).toFixed(2)} (medians), ` +
-            `${paired(page, floorTimes)} (median of the rounds' ratios)`);
+            `${paired(page, floorTimes)}`);
 console.log(`#   the page / an empty console: ${(median(page) / median(empty)).toFixed(2)} (medians), ` +
-            `${paired(page, empty)} (median of the rounds' ratios)`);
+            `${paired(page, empty)}`);
 console.log(`#   an empty console / the floor: ${(median(empty) / median(floorTimes)).toFixed(2)} (medians)`);
 // The goal: within 1.5 times the floor, or, where an empty console alone
 // is slower than that, within 1.2 times the empty console.
