@@ -228,12 +228,18 @@ class PosixPlatform final : public Platform {
     sigprocmask(deferred ? SIG_BLOCK : SIG_UNBLOCK, &break_signal, nullptr);
   }
 
-  // tzset on every reading, so that a TZ changed during the run is honoured.
+  // The zone (TZ, else /etc/localtime) is read at the run's first reading
+  // only: tzset again would stat the zone file at each later one, and the
+  // date and the time of one stamp are two readings. A caller that changes
+  // TZ calls tzset itself, as localtime_r's own contract asks.
   bool local_time(LocalTime& out) noexcept override {
     std::timespec now{};
     std::tm t{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-    tzset();
+    if (!zone_read_) {
+      tzset();
+      zone_read_ = true;
+    }
     if (localtime_r(&now.tv_sec, &t) == nullptr) return false;
     out = {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, int(now.tv_nsec / 10'000'000)};
     return true;
@@ -261,6 +267,9 @@ class PosixPlatform final : public Platform {
 
   [[noreturn]] void exit_process(int code) override { std::exit(code); }
   [[noreturn]] void exit_from_signal(int code) override { ::_exit(code); }
+
+ private:
+  bool zone_read_ = false;
 };
 
 constinit PosixPlatform posix_platform;
