@@ -32,14 +32,14 @@ struct Command {
   std::vector<std::string> words;
 };
 
-Command parse(const std::string& spec) {
+Command parse(const std::string& argument) {
   Command c;
-  const auto bar1 = spec.find('|');
-  const auto bar2 = spec.find('|', bar1 + 1);
+  const auto bar1 = argument.find('|');
+  const auto bar2 = argument.find('|', bar1 + 1);
   if (bar1 == std::string::npos || bar2 == std::string::npos) return c;
-  c.name = spec.substr(0, bar1);
-  c.input = spec.substr(bar1 + 1, bar2 - bar1 - 1);
-  std::istringstream words(spec.substr(bar2 + 1));
+  c.name = argument.substr(0, bar1);
+  c.input = argument.substr(bar1 + 1, bar2 - bar1 - 1);
+  std::istringstream words(argument.substr(bar2 + 1));
   for (std::string w; words >> w;) c.words.push_back(w);
   return c;
 }
