@@ -162,10 +162,18 @@ async function run(program, words, input) {
     session.host.send(input);
     session.host.endInput();
   }
+  // The keyboard goes to the console. Where a control has it (Run pressed,
+  // the page drawn long ago) at once, before the program can show its
+  // prompt: an answer typed the moment the prompt shows would otherwise
+  // reach Run, and its Enter start the run again. On a first load, where no
+  // control has it yet, once the page is drawn: focusing lays the page out
+  // at once, which would hold up the program's start.
+  if (input === null) {
+    const focused = document.activeElement;
+    if (focused !== null && focused !== document.body) terminal.focus();
+    else requestAnimationFrame(() => { if (current === session) terminal.focus(); });
+  }
   const starting = startProgram(programModule(program, session.args), session.args, session.host);
-  // The keyboard goes to the console once the page is drawn: focusing lays
-  // the page out at once, which would hold up the program's start.
-  if (input === null) requestAnimationFrame(() => { if (current === session) terminal.focus(); });
   try {
     await starting;
   } catch (error) {

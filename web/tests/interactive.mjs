@@ -156,6 +156,19 @@ async function control(page, key) {
   if (failed.status !== 'VELM3 ended with a failure report: exit code 255') typo.push(`status "${failed.status}"`);
   tally.check('a typo ends the run with the failure report and its message', typo);
 
+  // Run pressed from the keyboard hands the keyboard to the console in the
+  // same task, before the program can show a prompt: an answer typed at once
+  // must not reach Run (whose Enter would start the run again).
+  await waitDone(page);
+  const handedOver = await page.evaluate(() => {
+    document.getElementById('run').focus();
+    document.getElementById('run').click();
+    return document.getElementById('terminal').contains(document.activeElement);
+  });
+  await typeLines(page, ['n']);
+  await waitDone(page);
+  tally.check('Run hands the keyboard to the console at once', handedOver ? [] : ['the focus stayed on Run']);
+
   // Ctrl-C at the first prompt, after the keyboard has left the terminal
   // (Shift+Tab: Share is disabled while a program runs, so Run) and come back.
   await runFromKeyboard(page, 'velm3');
