@@ -34,61 +34,17 @@ Dyadic largest(std::span<const Dyadic> values) {
   return top == nullptr ? Dyadic{} : *top;
 }
 
-// The stored system as integers: row i of [A | I | B] times 2^scale[i],
-// the least power of two that makes row i of A and B whole, then
-// eliminated. With S = diag(2^scale) the elimination leaves
-// d x (S A)^-1 [I | S B] in the columns after the first n, so that
-// d A^-1 (i, j) = rows()(i, n + j) x 2^scale[j] and d x*(i) = rows()(i, 2n + l).
-struct Eliminated {
-  int n = 0;
-  int columns = 0;
-  std::vector<Integer> elements;
-  std::vector<long> scale;
+// The stored system as integers (scaled_system()), eliminated.
+struct Eliminated : ScaledSystem {
   int rank = 0;
   Integer determinant;
-  IntegerRows rows() { return {elements, n, columns}; }
 };
-
-std::vector<long> row_scales(FloatMatrix A, FloatMatrix B) {
-  std::vector<long> scale(std::size_t(A.rows), 0);
-  for (int i = 0; i < A.rows; ++i) {
-    long least = 0;
-    bool any = false;
-    auto take = [&](float v) {
-      if (v == 0.0f) return;
-      const long e = exact(v).exponent;
-      least = any ? std::min(least, e) : e;
-      any = true;
-    };
-    for (int j = 0; j < A.columns; ++j) take(A(i, j));
-    for (int l = 0; l < B.columns; ++l) take(B(i, l));
-    scale[std::size_t(i)] = -least;
-  }
-  return scale;
-}
-
-// v x 2^scale, whole by the choice of scale.
-Integer whole(float v, long scale) {
-  if (v == 0.0f) return 0;
-  const Dyadic x = exact(v);
-  return x.mantissa << unsigned(x.exponent + scale);
-}
 
 Eliminated eliminate(FloatMatrix A, FloatMatrix B) {
   Eliminated e;
-  e.n = A.rows;
-  e.columns = 2 * e.n + B.columns;
-  e.elements.resize(std::size_t(e.n) * std::size_t(e.columns));
-  e.scale = row_scales(A, B);
-  const IntegerRows m = e.rows();
-  for (int i = 0; i < e.n; ++i) {
-    const long s = e.scale[std::size_t(i)];
-    for (int j = 0; j < e.n; ++j) m(i, j) = whole(A(i, j), s);
-    m(i, e.n + i) = 1;
-    for (int l = 0; l < B.columns; ++l) m(i, 2 * e.n + l) = whole(B(i, l), s);
-  }
+  static_cast<ScaledSystem&>(e) = scaled_system(A, B);
   // Every figure is a quotient of the results by d: any common factor does.
-  const Elimination elimination(m, Denominator::any);
+  const Elimination elimination(e.rows(), Denominator::any);
   e.rank = elimination.rank();
   e.determinant = elimination.determinant();
   return e;

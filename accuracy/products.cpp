@@ -477,4 +477,50 @@ Dyadic largest_magnitude_product(const IntegerRows& m, int first, std::span<cons
   return largest;
 }
 
+namespace {
+
+// The least power of two per row that makes row i of A and B whole.
+std::vector<long> row_scales(FloatMatrix A, FloatMatrix B) {
+  std::vector<long> scale(std::size_t(A.rows), 0);
+  for (int i = 0; i < A.rows; ++i) {
+    long least = 0;
+    bool any = false;
+    auto take = [&](float v) {
+      if (v == 0.0f) return;
+      const long e = exact(v).exponent;
+      least = any ? std::min(least, e) : e;
+      any = true;
+    };
+    for (int j = 0; j < A.columns; ++j) take(A(i, j));
+    for (int l = 0; l < B.columns; ++l) take(B(i, l));
+    scale[std::size_t(i)] = -least;
+  }
+  return scale;
+}
+
+// v x 2^scale, whole by the choice of scale.
+Integer whole(float v, long scale) {
+  if (v == 0.0f) return 0;
+  const Dyadic x = exact(v);
+  return x.mantissa << unsigned(x.exponent + scale);
+}
+
+}  // namespace
+
+ScaledSystem scaled_system(FloatMatrix A, FloatMatrix B) {
+  ScaledSystem e;
+  e.n = A.rows;
+  e.columns = 2 * e.n + B.columns;
+  e.elements.resize(std::size_t(e.n) * std::size_t(e.columns));
+  e.scale = row_scales(A, B);
+  const IntegerRows m = e.rows();
+  for (int i = 0; i < e.n; ++i) {
+    const long s = e.scale[std::size_t(i)];
+    for (int j = 0; j < e.n; ++j) m(i, j) = whole(A(i, j), s);
+    m(i, e.n + i) = 1;
+    for (int l = 0; l < B.columns; ++l) m(i, 2 * e.n + l) = whole(B(i, l), s);
+  }
+  return e;
+}
+
 }  // namespace accuracy

@@ -26,6 +26,20 @@ struct FloatMatrix {
   float operator()(int i, int j) const { return data[std::size_t(j) * std::size_t(leading) + std::size_t(i)]; }
 };
 
+// The stored system as integers, row by row, as the elimination takes it:
+// row i of [A | I | B] times 2^scale[i], the least power of two that makes
+// row i of A and B whole. With S = diag(2^scale) the elimination leaves
+// d x (S A)^-1 [I | S B] in the columns after the first n, so that
+// d A^-1 (i, j) = rows()(i, n + j) x 2^scale[j] and d x*(i) = rows()(i, 2n + l).
+struct ScaledSystem {
+  int n = 0;
+  int columns = 0;
+  std::vector<Integer> elements;
+  std::vector<long> scale;
+  IntegerRows rows() { return {elements, n, columns}; }
+};
+ScaledSystem scaled_system(FloatMatrix A, FloatMatrix B);
+
 // An exact matrix, row by row. Its values' mantissas are not reduced: two
 // equal values may differ in mantissa and exponent (compare() them).
 struct DyadicMatrix {

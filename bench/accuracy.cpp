@@ -35,6 +35,8 @@ struct Solved {
     solver::GAUSSJ<0>(inverse.data(), solution.data(), iw.data(), n, n, one, singular, unit);
   }
   accuracy::StoredSystem stored() const { return {n, 1, n, a.data(), b.data(), inverse.data(), solution.data()}; }
+  // [A | I | b] as the assessment hands it to the elimination.
+  accuracy::ScaledSystem scaled() const { return accuracy::scaled_system({a.data(), n, n, n}, {b.data(), n, n, 1}); }
 };
 
 // The Hilbert matrix in single precision with its row sums as right-hand side.
@@ -55,34 +57,6 @@ Solved random() {
   return {std::move(s.a), std::move(s.b)};
 }
 
-// [A | I | b] with row i times 2^scale[i], the least power of two that
-// makes it whole, as the assessment hands it to the elimination.
-struct IntegerSystem {
-  std::vector<accuracy::Integer> rows;
-  std::vector<long> scale;
-};
-
-IntegerSystem integer_system(const Solved& s) {
-  const std::int32_t columns = 2 * n + 1;
-  IntegerSystem out{std::vector<accuracy::Integer>(std::size_t(n * columns)), std::vector<long>(std::size_t(n))};
-  for (std::int32_t i = 0; i < n; ++i) {
-    std::vector<accuracy::Dyadic> row;
-    for (std::int32_t j = 0; j < n; ++j) row.push_back(accuracy::exact(s.a[std::size_t(j * n + i)]));
-    row.push_back(accuracy::exact(s.b[std::size_t(i)]));
-    long least = 0;
-    for (const accuracy::Dyadic& v : row)
-      if (!accuracy::is_zero(v)) least = std::min(least, v.exponent);
-    auto whole = [&](const accuracy::Dyadic& v) {
-      return accuracy::Integer(v.mantissa << unsigned(v.exponent - least));
-    };
-    for (std::int32_t j = 0; j < n; ++j) out.rows[std::size_t(i * columns + j)] = whole(row[std::size_t(j)]);
-    out.rows[std::size_t(i * columns + n + i)] = 1;
-    out.rows[std::size_t(i * columns + 2 * n)] = whole(row[std::size_t(n)]);
-    out.scale[std::size_t(i)] = -least;
-  }
-  return out;
-}
-
 void assess(benchmark::State& state, const Solved& s) {
   for (auto _ : state) {
     accuracy::Assessment a = accuracy::assess(s.stored(), s.singular != 0);
@@ -91,10 +65,10 @@ void assess(benchmark::State& state, const Solved& s) {
 }
 
 void eliminate(benchmark::State& state, const Solved& s) {
-  const IntegerSystem system = integer_system(s);
+  const accuracy::ScaledSystem system = s.scaled();
   for (auto _ : state) {
-    std::vector<accuracy::Integer> m = system.rows;
-    const accuracy::Elimination e({m, n, 2 * n + 1});
+    std::vector<accuracy::Integer> m = system.elements;
+    const accuracy::Elimination e({m, system.n, system.columns});
     benchmark::DoNotOptimize(e.determinant());
   }
 }
@@ -105,13 +79,13 @@ void eliminate(benchmark::State& state, const Solved& s) {
 // that, and the row sums of |d A^-1|.
 void primitives(benchmark::State& state, const Solved& s) {
   using namespace accuracy;
-  const IntegerSystem system = integer_system(s);
+  const ScaledSystem system = s.scaled();
   const FloatMatrix A{s.a.data(), n, n, n}, X{s.inverse.data(), n, n, n};
   const FloatMatrix b{s.b.data(), n, n, 1}, x{s.solution.data(), n, n, 1};
   const std::vector<Dyadic> ones(std::size_t(n), Dyadic{1, 0});
   for (auto _ : state) {
-    std::vector<Integer> m = system.rows;
-    const IntegerRows rows{m, n, 2 * n + 1};
+    std::vector<Integer> m = system.elements;
+    const IntegerRows rows{m, system.n, system.columns};
     const Elimination e(rows);
     const DyadicMatrix E = exact_identity_minus_product(X, A);
     const DyadicMatrix r = exact_residual(b, A, x);
