@@ -17,7 +17,9 @@ namespace {
 
 using Kind = Assessment::Kind;
 
-const Dyadic one{1, 0};
+// 1, made where it is needed: a Dyadic at namespace scope would be built
+// before main and destroyed at exit in every run, --accuracy or not.
+Dyadic one() { return Dyadic{1, 0}; }
 
 bool all_finite(FloatMatrix m) {
   for (int j = 0; j < m.columns; ++j)
@@ -154,7 +156,7 @@ void vector_figures(const Exacts& s, const DyadicMatrix& y, Assessment& out) {
   for (int l = 0; l < m; ++l) {
     const auto k = std::size_t(l);
     Dyadic backward;
-    Dyadic backward_scale = one;
+    Dyadic backward_scale = one();
     Dyadic size;        // ||x^||
     Dyadic difference;  // |d| ||x^ - x*||
     Dyadic product_norm, estimate_norm;
@@ -183,7 +185,8 @@ void vector_figures(const Exacts& s, const DyadicMatrix& y, Assessment& out) {
     out.error[k] = quotient(difference, s.d_size * size);
     if (!bounds) continue;
     out.estimated_bound[k] = quotient(estimate_norm, size);
-    if (compare(*s.E_norm, one) < 0) out.guaranteed_bound[k] = quotient_upward(product_norm, (one - *s.E_norm) * size);
+    if (compare(*s.E_norm, one()) < 0)
+      out.guaranteed_bound[k] = quotient_upward(product_norm, (one() - *s.E_norm) * size);
   }
 }
 
@@ -202,7 +205,7 @@ void inverse_figures(Exacts& s, Assessment& out) {
       out.correctly_rounded[std::size_t(j * n + i)] = quotient_to_single(Y, s.d);
     }
   out.error[0] = quotient(largest(magnitude_row_sums(gaps)), s.inverse_norm);
-  out.residual = quotient(largest(identity_minus_product_row_sums(s.A, s.X)), one);
+  out.residual = quotient(largest(identity_minus_product_row_sums(s.A, s.X)), one());
 }
 
 }  // namespace
@@ -233,7 +236,7 @@ Assessment assess(const StoredSystem& system, bool singular) {
   }
   s.d = {s.e.determinant, 0};
   s.d_size = magnitude(s.d);
-  const std::vector<Dyadic> ones(std::size_t(n), one);
+  const std::vector<Dyadic> ones(std::size_t(n), one());
   // The inverse alone needs every row sum of |d A^-1|, the rest only the largest.
   if (m == 0) {
     s.inverse_row_sums = magnitude_product(s.e.rows(), n, s.e.scale, ones);
@@ -257,7 +260,7 @@ Assessment assess(const StoredSystem& system, bool singular) {
   out.correctly_rounded.assign(std::size_t(n * values), 0.0f);
   if (inverse_finite) {
     s.X = X;
-    out.from_inverse = quotient(A_norm * largest(magnitude_row_sums(s.X)), one);
+    out.from_inverse = quotient(A_norm * largest(magnitude_row_sums(s.X)), one());
     s.E_norm = largest(identity_minus_product_row_sums(s.X, s.A));
   }
   if (m == 0) {
@@ -271,8 +274,8 @@ Assessment assess(const StoredSystem& system, bool singular) {
 
 double distance_from_ones(const float* solution, std::int32_t order) {
   Dyadic top;
-  for (std::int32_t i = 0; i < order; ++i) top = max(top, magnitude(exact(solution[i]) - one));
-  return quotient(top, one);
+  for (std::int32_t i = 0; i < order; ++i) top = max(top, magnitude(exact(solution[i]) - one()));
+  return quotient(top, one());
 }
 
 }  // namespace accuracy

@@ -62,7 +62,7 @@ struct Series {
   std::optional<double> (*value)(const OrderFigures&);
 };
 
-const Series conditioning[] = {
+constexpr Series conditioning[] = {
     {"exact Hilbert matrix H(N)", "#7f7f7f", "7 4", 1.6, Marker::circle, false,
      [](const OrderFigures& f) -> std::optional<double> { return f.hilbert_condition; }},
     {"stored matrix, \xE2\x80\x96"
@@ -76,7 +76,7 @@ const Series conditioning[] = {
      [](const OrderFigures& f) { return f.componentwise; }},
 };
 
-const Series errors[] = {
+constexpr Series errors[] = {
     {"guaranteed bound", "#f4a6a6", "", 5.0, Marker::diamond, false,
      [](const OrderFigures& f) { return f.guaranteed_bound; }},
     {"error", "#b2182b", "", 1.4, Marker::cross, false, [](const OrderFigures& f) { return f.error; }},
@@ -308,7 +308,7 @@ struct Reference {
   std::string_view style;
 };
 
-const Reference references[] = {
+constexpr Reference references[] = {
     {"1: no correct digit left", 1.0, "stroke=\"black\" stroke-width=\"1.2\""},
     {"u = 2<tspan dy=\"-6\" font-size=\"9\">-24</tspan><tspan dy=\"6\">, unit roundoff</tspan>", u,
      "stroke=\"black\" stroke-dasharray=\"1 3\" stroke-width=\"1.2\""},

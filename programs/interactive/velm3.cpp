@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
   static float A[ROWS * ROWS], B[ROWS], AA[ROWS * ROWS], BB[ROWS];
   static std::int32_t IW[ROWS * 3], N;
   static char DATE[10], ANS[1];
-  static Report REPORT{.program = COMMAND_LINE.name,
-                       .print = options.accuracy,
-                       .json = {},
-                       .solution = OWN.solution,
-                       .inverse = 0,
-                       .record_per_unknown = false};
+  Report REPORT{.program = COMMAND_LINE.name,
+                .print = options.accuracy,
+                .json = {},
+                .solution = OWN.solution,
+                .inverse = 0,
+                .record_per_unknown = false};
   if (options.json) REPORT.json.emplace();
   start_run(self, STATEMENTS, DATE);
   const System system{.A = A, .B = B, .AA = AA, .BB = BB, .IW = IW, .N = N, .M = ONE, .LEADING = NDIM, .ANS = ANS};

@@ -97,12 +97,12 @@ int main(int argc, char** argv) {
   static float A[ROWS * ROWS], B[ROWS * 3], AA[ROWS * ROWS], BB[ROWS * 3];
   static std::int32_t IW[ROWS * 3], N, M;
   static char DATE[10], ANS[1];
-  static Report REPORT{.program = COMMAND_LINE.name,
-                       .print = options.accuracy,
-                       .json = {},
-                       .solution = OWN.solution,
-                       .inverse = OWN.inverse,
-                       .record_per_unknown = true};
+  Report REPORT{.program = COMMAND_LINE.name,
+                .print = options.accuracy,
+                .json = {},
+                .solution = OWN.solution,
+                .inverse = OWN.inverse,
+                .record_per_unknown = true};
   if (options.json) REPORT.json.emplace();
   start_run(self, STATEMENTS, DATE);
   const System system{.A = A, .B = B, .AA = AA, .BB = BB, .IW = IW, .N = N, .M = M, .LEADING = NMAX, .ANS = ANS};
