@@ -350,14 +350,39 @@ class ConsoleTerminal {
 // each script is loaded and its WebAssembly compiled once; every run is a
 // new instance, so that a run starts from static storage that holds zeros,
 // as a new process does.
-const programModules = new Map();  // name -> Promise<{ factory, module }>
+const programModules = new Map();  // name -> { ready: Promise<{ factory, module }>, loaded }
+
+// The bytes of a module the page holds itself (base64 in a <script
+// type="application/wasm" id="NAME.wasm">), or null.
+function heldModule(name) {
+  const element = document.getElementById(name + '.wasm');
+  if (element === null || element.type !== 'application/wasm') return null;
+  const text = element.textContent.trim();
+  if (typeof Uint8Array.fromBase64 === 'function') return Uint8Array.fromBase64(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+// A module the page holds compiles here and now: lazily compiled, it is
+// little more than validated, and the run can start in the same task.
+function compileHeld(name) {
+  const bytes = heldModule(name);
+  if (bytes === null) return null;
+  try {
+    return new WebAssembly.Module(bytes);
+  } catch {
+    return WebAssembly.compile(bytes);  // a browser that compiles only asynchronously on the main thread
+  }
+}
 
 function loadProgram(name) {
   if (!programModules.has(name)) {
     // The page may hold the factory the plain modules share (the build puts
     // it there when their scripts differ only in name); else it is in NAME.js.
     const shared = name.endsWith('-plain') && typeof create_velm_program === 'function';
-    const script = shared ? Promise.resolve(create_velm_program) :
+    const script = shared ? create_velm_program :
       new Promise((resolve, reject) => {
         const tag = document.createElement('script');
         tag.src = name + '.js';
@@ -369,22 +394,31 @@ function loadProgram(name) {
     // A server that does not send .wasm as application/wasm defeats the
     // streaming compile; the bytes compile all the same.
     const early = window.earlyModule?.name === name ? window.earlyModule.compiled : null;
-    const compiled = (early ?? WebAssembly.compileStreaming(fetch(name + '.wasm'))).catch(
+    const compiled = compileHeld(name) ??
+      (early ?? WebAssembly.compileStreaming(fetch(name + '.wasm'))).catch(
         () => fetch(name + '.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
-    programModules.set(name, Promise.all([script, compiled]).then(([factory, module]) => ({ factory, module })));
+    const entry = { loaded: null };
+    if (typeof script === 'function' && compiled instanceof WebAssembly.Module) {
+      entry.loaded = { factory: script, module: compiled };
+    }
+    entry.ready = Promise.all([script, compiled]).then(([factory, module]) => (entry.loaded = { factory, module }));
+    programModules.set(name, entry);
   }
-  return programModules.get(name);
+  return programModules.get(name).ready;
 }
 
+// Starts a run: at once, in this task, when the module is ready (its output
+// is then in the console before the next frame is drawn), else once it is.
 async function startProgram(name, args, host) {
-  const { factory, module } = await loadProgram(name);
+  loadProgram(name);
+  const { factory, module } = programModules.get(name).loaded ?? await programModules.get(name).ready;
   return factory({
     velmHost: host,
     arguments: args,
     print: () => {},
     printErr: () => {},
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      receive(new WebAssembly.Instance(module, imports), module);
       return {};
     },
   });

@@ -3,6 +3,7 @@
 # every request costs the page's start more than its bytes do.
 #
 #   cmake -DSOURCE_DIR=web -DMODULE_DIR=build-wasm/web -DPROGRAMS=velm3-plain,velm4-plain
+#         -DHELD=velm3-plain -DBASE64=/usr/bin/base64
 #         -DOUTPUT=build-wasm/web/index.html -P web/inline.cmake
 #
 # Each module script (MODULE_DIR/NAME.js) defines its factory create_NAME.
@@ -12,6 +13,11 @@
 # fetches no script of a plain module; otherwise it fetches each when its
 # module is chosen, as it always does for the modules with the accuracy
 # report.
+#
+# The module HELD (the page's own choice of program, run without options)
+# goes into the page too, base64 in <script type="application/wasm"
+# id="HELD.wasm"> at the top of its head: a run of it needs no request, and
+# starts in the task that runs the page's script.
 file(READ ${SOURCE_DIR}/index.html page)
 
 set(shared_factory "")
@@ -52,4 +58,13 @@ foreach(tag IN ITEMS "<link rel=\"stylesheet\" href=\"style.css\">" "<script src
   endif()
   string(REPLACE "${tag}" "${element}" page "${page}")
 endforeach()
+if(DEFINED HELD)
+  execute_process(COMMAND ${BASE64} -w 0 ${MODULE_DIR}/${HELD}.wasm OUTPUT_VARIABLE held COMMAND_ERROR_IS_FATAL ANY)
+  set(head "<meta charset=\"utf-8\">")
+  string(FIND "${page}" "${head}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "index.html has no ${head}")
+  endif()
+  string(REPLACE "${head}" "${head}\n<script type=\"application/wasm\" id=\"${HELD}.wasm\">${held}</script>" page "${page}")
+endif()
 file(WRITE ${OUTPUT} "${page}")

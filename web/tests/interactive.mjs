@@ -242,14 +242,16 @@ async function control(page, key) {
 
 
 // Each run gets the module it needs: the plain one without the accuracy
-// report's options, the whole program with any of them. A plain module
-// that is given them anyway ends with a refusal (exit code 2), not with a
-// report it cannot make; its classic output before that is the program's.
+// report's options, the whole program with any of them; VELM3's plain
+// module, the page's own choice, is in the page and fetched by no run. A
+// plain module that is given them anyway ends with a refusal (exit code 2),
+// not with a report it cannot make; its classic output before that is the
+// program's.
 {
   const fetched = (page) => page.evaluate(() => performance.getEntriesByType('resource')
     .map((e) => e.name.replace(/^.*\//, '')).filter((n) => n.endsWith('.wasm')));
   const problems = [];
-  for (const [link, wanted] of [['program=velm3', ['velm3-plain.wasm']], ['program=velm5&args=--help', ['velm5-plain.wasm']],
+  for (const [link, wanted] of [['program=velm3', []], ['program=velm5&args=--help', ['velm5-plain.wasm']],
                                 ['program=velm4&args=--accuracy', ['velm4.wasm']],
                                 ['program=velm3&args=--json%20out.json', ['velm3.wasm']]]) {
     const { page, errors } = await openPage(server.url + `index.html?${link}#input=`);
