@@ -79,9 +79,9 @@ Line take_line(std::string_view input, std::size_t pos) {
   std::size_t length = (end == std::string_view::npos ? input.size() : end) - pos;
   std::size_t record = length;
   if (end != std::string_view::npos && record > 0 && input[end - 1] == '\r') --record;
-  // The 1025th character fails, even when the input ends after it.
-  std::size_t counted = end == std::string_view::npos && length > 0 && input.back() == '\r' ? length - 1 : record;
-  if (counted > std::size_t(records::max_record_length)) return {3024, {}, 0};
+  // The 1025th character fails, even when the input ends after it, and a CR
+  // that nothing follows is a character too.
+  if (record > std::size_t(records::max_record_length)) return {3024, {}, 0};
   if (end == std::string_view::npos) return {3023, {}, 0};
   return {0, input.substr(pos, record), end + 1};
 }
