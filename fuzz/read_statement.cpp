@@ -11,10 +11,11 @@
 //   format; second line: one letter per item, i, r, t for an 8-character
 //   item or c for a constant text; the rest is standard input).
 // The rest of the input is standard input. The same statement is run again
-// and again until the run ends. Every statement must end in stored items or
-// in a well-formed failure report with a number of the record layer; for the
-// statements 0 to 4, each outcome must also be the one that follows from the
-// lines of the input, and the line must be consumed exactly up to its end.
+// and again until the run ends (at most most_statements times, below). Every
+// statement must end in stored items or in a well-formed failure report with
+// a number of the record layer; for the statements 0 to 4, each outcome must
+// also be the one that follows from the lines of the input, and the line must
+// be consumed exactly up to its end.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
