@@ -11,10 +11,11 @@
 //   format; second line: one letter per item, i, r, t for an 8-character
 //   item or c for a constant text; the rest is standard input).
 // The rest of the input is standard input. The same statement is run again
-// and again until the run ends. Every statement must end in stored items or
-// in a well-formed failure report with a number of the record layer; for the
-// statements 0 to 4, each outcome must also be the one that follows from the
-// lines of the input, and the line must be consumed exactly up to its end.
+// and again until the run ends (at most most_statements times, below). Every
+// statement must end in stored items or in a well-formed failure report with
+// a number of the record layer; for the statements 0 to 4, each outcome must
+// also be the one that follows from the lines of the input, and the line must
+// be consumed exactly up to its end.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +23,24 @@
 
 #include "fuzz/fuzz_support.h"
 #include "records/conversions/input_fields.h"
+#include "records/statements/format.h"
 
 namespace {
 
 constexpr std::uint16_t statement_number = 88;
-constexpr int most_statements = 400;
+// Statements an input runs at most. What one statement leaves for the next
+// is only where standard input stands: the first statement binds unit 5,
+// the second reads from where the first stopped, and any line (a lone LF or
+// CR LF, Ctrl-Z, the end of input, 1025 characters) can stand at either
+// place, so three statements reach every state of the layer. More only
+// count more often: libFuzzer sorts an edge's count into classes up to 128
+// and more, so at 128 every count that a branch taken once a statement can
+// show is still reached.
+constexpr int most_statements = 128;
+// With a format the layer cannot keep, every statement checks its whole text
+// again (thousands of characters, the same outcome each time): such an
+// input runs the three statements that reach every state of standard input.
+constexpr int most_statements_unkept = 3;
 constexpr int most_items = 16;
 
 // The item of one statement. Static, since a failure returns to the target
@@ -66,9 +80,9 @@ Line take_line(std::string_view input, std::size_t pos) {
   std::size_t length = (end == std::string_view::npos ? input.size() : end) - pos;
   std::size_t record = length;
   if (end != std::string_view::npos && record > 0 && input[end - 1] == '\r') --record;
-  // The 1025th character fails, even when the input ends after it.
-  std::size_t counted = end == std::string_view::npos && length > 0 && input.back() == '\r' ? length - 1 : record;
-  if (counted > std::size_t(records::max_record_length)) return {3024, {}, 0};
+  // The 1025th character fails, even when the input ends after it, and a CR
+  // that nothing follows is a character too.
+  if (record > std::size_t(records::max_record_length)) return {3024, {}, 0};
   if (end == std::string_view::npos) return {3023, {}, 0};
   return {0, input.substr(pos, record), end + 1};
 }
@@ -155,6 +169,24 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
 
 // --- Statements of the input's own ---------------------------------------------
 
+// Whether the layer keeps `format`'s tokens, so that only the first statement
+// checks its text: at most kept_format_characters long and of at most
+// kept_format_tokens tokens, the closing parenthesis counted. A format that
+// fails its check ends the input at the first statement, whatever this says.
+bool kept_whole(std::string_view format) {
+  if (format.size() > records::kept_format_characters) return false;
+  // Every token takes a character at least.
+  if (format.size() <= records::kept_format_tokens) return true;
+  const records::FormatStart start = records::format_start(format);
+  if (start.error != 0) return true;
+  records::Cursor cursor{format, start.position};
+  for (std::size_t count = 1; count <= records::kept_format_tokens; ++count) {
+    const records::FormatToken t = records::next_format_token(cursor);
+    if (t.kind == records::FormatToken::Kind::close || t.kind == records::FormatToken::Kind::error) return true;
+  }
+  return false;
+}
+
 void run_own(std::string_view rest, bool regular_file) {
   std::size_t format_end = rest.find('\n');
   if (format_end == std::string_view::npos) return;
@@ -165,6 +197,7 @@ void run_own(std::string_view rest, bool regular_file) {
       rest.substr(format_end + 1, std::min<std::size_t>(kinds_end - format_end - 1, most_items));
   const std::string_view input = rest.substr(kinds_end + 1);
   velm::fuzz::set_standard_input({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}, regular_file);
+  const int statements = kept_whole(format) ? most_statements : most_statements_unkept;
 
   auto statement = [&] {
     records::begin_read({statement_number, records::default_unit, format});
@@ -180,7 +213,7 @@ void run_own(std::string_view rest, bool regular_file) {
     records::end_statement();
   };
   velm::fuzz::reset_streams({});
-  for (int n = 0; n < most_statements; ++n) {
+  for (int n = 0; n < statements; ++n) {
     const int exit_code = velm::fuzz::run_until_exit(statement);
     if (exit_code == velm::fuzz::no_exit) continue;
     const velm::fuzz::Report report =

@@ -86,11 +86,14 @@ struct Sent {
   std::size_t control;
 };
 
-// One statement's run: how it ended and what reached the streams.
+// One statement's run: how it ended and what reached the streams. The
+// reference run keeps copies, since the planned run empties the streams;
+// the planned run's views look at the streams themselves.
 struct Run {
   int exit_code;
-  std::string output;
-  std::string report;
+  std::string copies[2];
+  std::string_view output;
+  std::string_view report;
   bool complete;  // standard output kept every byte (and every call, where kept)
   std::vector<Sent> sent;
   std::size_t record_bytes;  // the output before the report began
@@ -121,6 +124,8 @@ void run_statement(const records::Statement& s, const velm::fuzz::OutputPlan& pl
   run.record_bytes = run.output.size();
   run.sent.clear();
   if (kept == velm::fuzz::Calls::not_kept) return;
+  run.output = run.copies[0].assign(run.output);
+  run.report = run.copies[1].assign(run.report);
   std::span<const velm::fuzz::WriteCall> calls;
   run.complete = velm::fuzz::output_calls(calls) && run.complete;
   // On a stream that takes every call whole, each call is one record, and
@@ -186,6 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run_statement(s, {}, velm::fuzz::Calls::kept, first);
   const int first_error = check_end(first);
   FUZZ_CHECK(first_error != 3032 && first_error != 3033);
+  // A plan that takes everything is the reference run's: the statement would
+  // only repeat it (begin_write opens the console line whatever the last run
+  // left, and finding the format kept is what every other planned run does).
+  if (data[0] == 0) return 0;
 
   run_statement(s, plan, velm::fuzz::Calls::not_kept, planned);
   const int planned_error = check_end(planned);

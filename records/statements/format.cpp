@@ -165,8 +165,8 @@ struct KeptFormats {
     std::size_t token_count;
   };
   std::array<Entry, 64> entry{};
-  std::array<char, 4096> text{};
-  std::array<FormatToken, 512> token{};
+  std::array<char, kept_format_characters> text{};
+  std::array<FormatToken, kept_format_tokens> token{};
   std::size_t entries = 0, text_used = 0, tokens_used = 0;
 };
 

@@ -53,6 +53,11 @@ FormatToken next_format_token(Cursor& format) noexcept;
 // error number of the first fault (2516 malformed, 2533 zero repeat count).
 int check_format(std::string_view format) noexcept;
 
+// The most characters and tokens of a format that can be kept; a longer one
+// is read from its text each time.
+inline constexpr std::size_t kept_format_characters = 4096;
+inline constexpr std::size_t kept_format_tokens = 512;
+
 // The tokens of one format text in order, up to and including its closing
 // parenthesis, with format reversion's way back to the first of them.
 //
