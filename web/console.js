@@ -149,14 +149,18 @@ class ConsoleTerminal {
     this.screen = document.createElement('div');
     this.screen.className = 'console-screen';
     // Typing goes to a textarea kept out of sight: it takes keys, pastes and
-    // composed characters alike, and is what the focus rests on.
+    // composed characters alike, and is what the focus rests on. It joins the
+    // console at the first animation frame (or when focused, if sooner): a
+    // form control in the page when its parse ends has the browser's form
+    // filling lay the whole page out there and then, before that frame.
     this.input = document.createElement('textarea');
     this.input.className = 'console-input';
     this.input.setAttribute('aria-label', 'Answer to the program');
     for (const [name, value] of [['autocomplete', 'off'], ['autocapitalize', 'off'], ['spellcheck', 'false']]) {
       this.input.setAttribute(name, value);
     }
-    element.replaceChildren(this.screen, this.input);
+    element.replaceChildren(this.screen);
+    requestAnimationFrame(() => this.attachInput());
     this.accepting = false;
     this.onLine = () => {};
     this.onBreak = () => {};
@@ -174,7 +178,13 @@ class ConsoleTerminal {
     this.reset();
   }
 
-  focus() { this.input.focus({ preventScroll: true }); }
+  attachInput() {
+    if (this.input.parentNode !== this.element) this.element.appendChild(this.input);
+  }
+  focus() {
+    this.attachInput();
+    this.input.focus({ preventScroll: true });
+  }
   hideCursor() {
     this.cursorShown = false;
     this.dirty.add(this.row);

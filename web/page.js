@@ -74,15 +74,21 @@ function argumentsFor(program, words) {
   return args;
 }
 
+// The menus and buttons come in a <template>: they join the page in the
+// task after its first frame (showChoices), so that the parse's end does not
+// lay out and style them, nor the browser's observers of a loaded document
+// (form filling) look at them, before that frame shows the program's prompt.
+// Until then the page works on them where they are.
+const choices = document.getElementById('choices-markup').content;
 const page = {
-  program: document.getElementById('program'),
-  accuracy: document.getElementById('accuracy'),
-  run: document.getElementById('run'),
-  share: document.getElementById('share'),
-  shareLink: document.getElementById('share-link'),
+  program: choices.getElementById('program'),
+  accuracy: choices.getElementById('accuracy'),
+  run: choices.getElementById('run'),
+  share: choices.getElementById('share'),
+  shareLink: choices.getElementById('share-link'),
   status: document.getElementById('status'),
   plot: document.getElementById('plot'),
-  example: document.getElementById('example'),
+  example: choices.getElementById('example'),
   terminal: document.getElementById('terminal'),
   stdout: document.getElementById('velm-stdout'),
   stderr: document.getElementById('velm-stderr'),
@@ -260,3 +266,9 @@ const follow = () => { if (location.href !== startedFrom) startFromLocation(); }
 window.addEventListener('hashchange', follow);
 window.addEventListener('popstate', follow);
 startFromLocation();
+
+function showChoices() {
+  const template = document.getElementById('choices-markup');
+  if (template !== null) template.replaceWith(choices);
+}
+requestAnimationFrame(() => setTimeout(showChoices));

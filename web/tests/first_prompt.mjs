@@ -9,7 +9,10 @@
 // in every round, in rotated order. Prints the median and range of each,
 // the ratios, and the bytes of every response before the prompt (decoded
 // body sizes); checks the bytes and that the prompt is the program's own (a
-// typed 2 and Enter give EQUATION   1).
+// typed 2 and Enter give EQUATION   1), and that when its parse ends the
+// page holds no form control, the console's textarea only once the frame
+// with the prompt has come (else the browser's form filling lays the whole
+// page out there and then, before that frame).
 //
 // VELM_PAGE_ROUNDS sets the number of rounds (default 15).
 import { readFileSync } from 'node:fs';
@@ -68,23 +71,31 @@ async function load({ path, ready }) {
       }
     };
     requestAnimationFrame(frame);
+    document.addEventListener('DOMContentLoaded', () => {
+      // The console's own textarea joins it at the frame with the prompt.
+      const own = window.readyAt === undefined ? '' : ':not(#terminal > textarea)';
+      window.controlsAtParseEnd = document.querySelectorAll(['input', 'select', 'textarea'].map((c) => c + own).join()).length;
+    }, { once: true });
   }`);
   await page.goto(server.url + path);
   await page.waitForFunction(() => window.readyAt !== undefined, { timeout: 20000 });
-  const { readyAt, fetchedBy } = await page.evaluate(() => ({ readyAt: window.readyAt, fetchedBy: window.fetchedBy }));
-  return { page, context, ms: readyAt, fetchedBy };
+  const { readyAt, fetchedBy, controls } = await page.evaluate(
+    () => ({ readyAt: window.readyAt, fetchedBy: window.fetchedBy, controls: window.controlsAtParseEnd }));
+  return { page, context, ms: readyAt, fetchedBy, controls };
 }
 
 const times = new Map(pages.map((p) => [p.name, []]));
 const answered = [];
+const controlsAtParseEnd = [];
 let fetched = null;
 for (let round = 0; round < ROUNDS; round++) {
   for (let i = 0; i < pages.length; i++) {
     const which = pages[(round + i) % pages.length];
-    const { page, context, ms, fetchedBy } = await load(which);
+    const { page, context, ms, fetchedBy, controls } = await load(which);
     times.get(which.name).push(ms);
     if (which.name === 'the page') {
       fetched = fetchedBy;
+      controlsAtParseEnd.push(controls);
       await page.focus('#terminal textarea');
       await page.keyboard.type('2');
       await page.keyboard.press('Enter');
@@ -133,6 +144,8 @@ tally.check(`the page weighs at most ${MAX_BYTES} bytes up to VELM3's first prom
             bytes <= MAX_BYTES ? [] : [`${bytes} bytes`]);
 tally.check('in every round the prompt was the program\'s: 2 and Enter gave EQUATION   1',
             answered.every((a) => a) ? [] : [`answered in ${answered.filter((a) => a).length} of ${ROUNDS} rounds`]);
+tally.check('when its parse ends, the page holds no input, select or textarea before its first prompt',
+            controlsAtParseEnd.every((n) => n === 0) ? [] : [`${Math.max(...controlsAtParseEnd)} of them`]);
 await browser.close();
 await server.close();
 tally.finish();
