@@ -6,6 +6,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "accuracy/elimination.h"
 #include "accuracy/exact.h"
 #include "accuracy/products.h"
@@ -210,7 +214,23 @@ void inverse_figures(Exacts& s, Assessment& out) {
 
 }  // namespace
 
+// The exact figures of an order-32 system take about a megabyte of heap in
+// blocks of up to a few hundred kilobytes, all freed by the end of the
+// assessment. glibc maps each block above its threshold (128 KB, raised
+// only as such blocks are freed) on its own and unmaps it when freed, and
+// returns a freed top of the heap to the system, so that every assessment
+// of a run (VELM5 makes 31) faulted the same pages in afresh: a third of
+// the time of a random order-32 system. Blocks up to 32 MB now come from
+// the heap, which keeps up to 64 MB freed for the next assessment.
+void keep_freed_heap_for_reuse() {
+#if defined(__GLIBC__)
+  static const bool kept = mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+  (void)kept;
+#endif
+}
+
 Assessment assess(const StoredSystem& system, bool singular) {
+  keep_freed_heap_for_reuse();
   Assessment out;
   const int n = system.order;
   const int m = system.vectors;
