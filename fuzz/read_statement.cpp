@@ -170,21 +170,11 @@ void run_known(const Descriptor& d, std::string_view input, bool regular_file) {
 // --- Statements of the input's own ---------------------------------------------
 
 // Whether the layer keeps `format`'s tokens, so that only the first statement
-// checks its text: at most kept_format_characters long and of at most
-// kept_format_tokens tokens, the closing parenthesis counted. A format that
-// fails its check ends the input at the first statement, whatever this says.
+// checks its text. A format that fails its check ends the input at the first
+// statement, whatever this says.
 bool kept_whole(std::string_view format) {
-  if (format.size() > records::kept_format_characters) return false;
-  // Every token takes a character at least.
-  if (format.size() <= records::kept_format_tokens) return true;
-  const records::FormatStart start = records::format_start(format);
-  if (start.error != 0) return true;
-  records::Cursor cursor{format, start.position};
-  for (std::size_t count = 1; count <= records::kept_format_tokens; ++count) {
-    const records::FormatToken t = records::next_format_token(cursor);
-    if (t.kind == records::FormatToken::Kind::close || t.kind == records::FormatToken::Kind::error) return true;
-  }
-  return false;
+  std::size_t tokens = 0;
+  return records::check_and_count(format, tokens) != 0 || records::can_be_kept(format.size(), tokens);
 }
 
 void run_own(std::string_view rest, bool regular_file) {

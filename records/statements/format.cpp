@@ -125,9 +125,6 @@ FormatToken next_format_token(Cursor& f) noexcept {
   }
 }
 
-namespace {
-
-// check_format, which also counts the tokens up to the closing parenthesis.
 int check_and_count(std::string_view format, std::size_t& count) noexcept {
   const FormatStart start = format_start(format);
   if (start.error != 0) return start.error;
@@ -140,8 +137,6 @@ int check_and_count(std::string_view format, std::size_t& count) noexcept {
   f.skip_blanks();
   return f.at_end() ? 0 : error::bad_format;
 }
-
-}  // namespace
 
 int check_format(std::string_view format) noexcept {
   std::size_t count = 0;
@@ -177,7 +172,7 @@ constinit KeptFormats kept;
 // Scans a checked format of `count` tokens into the kept tokens; false when
 // it does not fit.
 bool keep(std::string_view format, std::size_t count, std::span<const FormatToken>& tokens) {
-  if (format.size() > kept.text.size() || count > kept.token.size()) return false;
+  if (!can_be_kept(format.size(), count)) return false;
   if (kept.entries == kept.entry.size() || kept.text_used + format.size() > kept.text.size() ||
       kept.tokens_used + count > kept.token.size()) {
     kept.entries = kept.text_used = kept.tokens_used = 0;

@@ -52,11 +52,17 @@ FormatToken next_format_token(Cursor& format) noexcept;
 // to the closing parenthesis, with nothing but blanks after it; otherwise the
 // error number of the first fault (2516 malformed, 2533 zero repeat count).
 int check_format(std::string_view format) noexcept;
+// The same, also counting the tokens up to and including the closing
+// parenthesis into `count`.
+int check_and_count(std::string_view format, std::size_t& count) noexcept;
 
-// The most characters and tokens of a format that can be kept; a longer one
-// is read from its text each time.
+// The most characters and tokens of a format that can be kept; a larger one
+// is read from its text at every statement.
 inline constexpr std::size_t kept_format_characters = 4096;
 inline constexpr std::size_t kept_format_tokens = 512;
+constexpr bool can_be_kept(std::size_t characters, std::size_t tokens) noexcept {
+  return characters <= kept_format_characters && tokens <= kept_format_tokens;
+}
 
 // The tokens of one format text in order, up to and including its closing
 // parenthesis, with format reversion's way back to the first of them.
